@@ -1,0 +1,224 @@
+#include "tabulation/errors.h"
+#include "tabulation/series.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<TSeriesRow> Walk(float a, float b, float h, std::int32_t n) {
+  std::vector<TSeriesRow> rows;
+  TabulateSeries(a, b, h, n, [&](const TSeriesRow &r) { rows.push_back(r); });
+  return rows;
+}
+
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Ten significant digits name a single uniquely.
+float Single(const char *text) { return std::strtof(text, nullptr); }
+
+TEST(Walk, DefaultInputsGiveTenRowsBitForBit) {
+  struct Expected {
+    const char *x, *y, *s, *diff;
+  };
+  const Expected table[] = {
+      {"0.1000000015", "0.004991699941", "0.004991700407", "4.656612873e-10"},
+      {"0.2000000030", "0.01986875571", "0.01986875571", "0.000000000e+00"},
+      {"0.3000000119", "0.04434819520", "0.04434819147", "3.725290298e-09"},
+      {"0.4000000060", "0.07799255103", "0.07799255103", "0.000000000e+00"},
+      {"0.5", "0.1202520281", "0.1202520281", "0.000000000e+00"},
+      {"0.6000000238", "0.1705093682", "0.1705093384", "2.980232239e-08"},
+      {"0.7000000477", "0.2281201482", "0.2281195372", "6.109476089e-07"},
+      {"0.8000000715", "0.2924446762", "0.2924342155", "1.046061516e-05"},
+      {"0.9000000954", "0.3628702462", "0.3627429307", "1.273155212e-04"},
+      {"1.0000001192", "0.4388246536", "0.4376425147", "1.182138920e-03"},
+  };
+  const auto rows = Walk(0.1f, 1.0f, 0.1f, 10);
+  ASSERT_EQ(rows.size(), std::size(table));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    EXPECT_EQ(Bits(rows[i].x), Bits(Single(table[i].x)));
+    EXPECT_EQ(Bits(rows[i].y), Bits(Single(table[i].y)));
+    EXPECT_EQ(Bits(rows[i].s), Bits(Single(table[i].s)));
+    // The difference of two singles is exact, so its bits follow from theirs.
+    const double diff = std::fabs(static_cast<double>(Single(table[i].y)) -
+                                  static_cast<double>(Single(table[i].s)));
+    EXPECT_EQ(Bits(rows[i].diff), Bits(diff));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9e", rows[i].diff);
+    EXPECT_STREQ(text, table[i].diff);
+  }
+}
+
+TEST(Walk, RowCountFollowsTheExtendedBound) {
+  struct Case {
+    const char *name;
+    float a, b, h;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"defaults", 0.1f, 1.0f, 0.1f, 10},
+      {"overshoot below b + h still tabulated", 0.1f, 1.05f, 0.1f, 11},
+      {"a just above b + h", 1.1f, 1.0f, 0.1f, 0},
+      {"a far above b", 5.0f, 1.0f, 0.1f, 0},
+      {"negative step with a >= b + h", 1.0f, 0.0f, -0.5f, 0},
+      {"zero step with a = b", 1.0f, 1.0f, 0.0f, 0},
+      {"single point", 0.0f, 0.0f, 1.0f, 1},
+      {"across zero", -1.0f, 1.0f, 0.5f, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.a, c.b, c.h, 10).size(), c.rows);
+  }
+  EXPECT_EQ(Bits(Walk(0.1f, 1.05f, 0.1f, 10).back().x),
+            Bits(Single("1.1000001431")));
+}
+
+TEST(Walk, NoTermsLeaveSZeroAndTheDifferenceEqualToY) {
+  for (std::int32_t n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(n);
+    for (const TSeriesRow &r : Walk(0.1f, 1.0f, 0.1f, n)) {
+      EXPECT_EQ(Bits(r.s), Bits(0.0f));
+      EXPECT_EQ(r.diff, static_cast<double>(r.y));
+    }
+  }
+}
+
+TEST(Walk, ZeroGivesZeroEverywhere) {
+  const auto rows = Walk(0.0f, 0.0f, 1.0f, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].y, 0.0f);
+  EXPECT_EQ(rows[0].s, 0.0f);
+  EXPECT_EQ(rows[0].diff, 0.0);
+}
+
+TEST(Walk, YAndSAreEvenInX) {
+  const auto firstRow = [](float x) {
+    SeriesWalk walk(x, x, 1.0f, 10);
+    TSeriesRow row{};
+    EXPECT_TRUE(walk.Next(row));
+    return row;
+  };
+  for (float x : {0.1f, 0.3f, 0.7f, 1.0f, 1.5f, 3.25f, 1e-20f}) {
+    SCOPED_TRACE(x);
+    const TSeriesRow plus = firstRow(x), minus = firstRow(-x);
+    EXPECT_EQ(Bits(plus.y), Bits(minus.y));
+    EXPECT_EQ(Bits(plus.s), Bits(minus.s));
+  }
+}
+
+TEST(Walk, DenominatorIsRightPastTheThirtyTwoBitRange) {
+  // At x = 1 every power is 1, and 2k(2k - 1) for k = 32768 is 2^32 - 2^16:
+  // wrapped to 32 bits it would add a term of -1/65536.
+  const auto rows = Walk(1.0f, 1.0f, 1.0f, 40000);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_LT(rows[0].diff, 1e-6);
+}
+
+// What a walk delivered before it raised, and the message it raised.
+struct Outcome {
+  std::vector<TSeriesRow> rows;
+  std::string error;
+};
+
+template <typename Error>
+Outcome WalkUntil(float a, float b, float h, std::int32_t n) {
+  Outcome out;
+  try {
+    TabulateSeries(a, b, h, n,
+                   [&](const TSeriesRow &r) { out.rows.push_back(r); });
+    ADD_FAILURE() << "the walk ended without an error";
+  } catch (const Error &e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
+TEST(Walk, StepThatCannotMoveXIsRefusedBeforeAnyRow) {
+  struct Case {
+    const char *name;
+    float a, h;
+    const char *h_text;
+  };
+  const Case cases[] = {
+      {"zero step", 0.1f, 0.0f, "0"},
+      {"negative step", 0.1f, -0.1f, "-0,1"},
+      {"step lost against a", 1.0f, 1e-10f, "1e-10"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = WalkUntil<EStepError>(c.a, 1.0f, c.h, 10);
+    EXPECT_TRUE(out.rows.empty());
+    EXPECT_NE(out.error.find(std::string("h = ") + c.h_text), std::string::npos)
+        << out.error;
+  }
+}
+
+TEST(Walk, StepLostLaterStopsAfterTheRowsDelivered) {
+  // 2^24 + 1 rounds back to 2^24 in single precision.
+  const Outcome out = WalkUntil<EStepError>(16777212.0f, 16777300.0f, 1.0f, 0);
+  ASSERT_EQ(out.rows.size(), 5u);
+  EXPECT_EQ(out.rows.back().x, 16777216.0f);
+  EXPECT_NE(out.error.find("x = 16777216"), std::string::npos) << out.error;
+  EXPECT_NE(out.error.find("h = 1 "), std::string::npos) << out.error;
+}
+
+TEST(Walk, OverflowEndsTheWalkAfterTheRowsDelivered) {
+  struct Case {
+    const char *name;
+    float a, b, h;
+    std::int32_t n;
+    std::size_t rows;
+    const char *says;
+  };
+  const Case cases[] = {
+      {"S beyond single", 1e19f, 4e19f, 1.5e19f, 1, 2, "S(x)"},
+      {"S beyond single at once", 1e20f, 1e20f, 1e20f, 1, 0, "S(x)"},
+      {"Y beyond single", 3e38f, 3e38f, 1e37f, 0, 0, "Y(x)"},
+      {"next x beyond single", 2e38f, 3e38f, 2e38f, 0, 1, "следующее значение x"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = WalkUntil<ERangeError>(c.a, c.b, c.h, c.n);
+    EXPECT_EQ(out.rows.size(), c.rows);
+    EXPECT_NE(out.error.find(c.says), std::string::npos) << out.error;
+    for (const TSeriesRow &r : out.rows) {
+      EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.s) &&
+                  std::isfinite(r.diff));
+    }
+  }
+}
+
+TEST(Walk, ErrorMessagesUseTheGivenSeparator) {
+  SeriesWalk walk(0.5f, 1.0f, -0.25f, 10, "?");
+  TSeriesRow row;
+  try {
+    walk.Next(row);
+    FAIL() << "the walk started";
+  } catch (const EStepError &e) {
+    EXPECT_NE(std::string(e.what()).find("h = -0?25"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(walk.Next(row)) << "a refused walk stays ended";
+}
+
+TEST(Walk, PollCanAbandonALongRow) {
+  SeriesWalk walk(1.0f, 2.0f, 0.5f, std::numeric_limits<std::int32_t>::max());
+  int polls = 0;
+  walk.SetPoll([&] { return ++polls < 3; });
+  TSeriesRow row;
+  EXPECT_FALSE(walk.Next(row));
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(walk.Rows(), 0);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "tabulation/errors.h"
+#include "tabulation/series.h"
+#include "tabulation/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Texts with the separator written as ','; Sep() swaps in another one, so
+// code that ignores the separator it is given cannot pass.
+std::string Sep(std::string text, const std::string &sep) {
+  std::string out;
+  for (char c : text)
+    out += c == ',' ? sep : std::string(1, c);
+  return out;
+}
+
+const std::string kSeparators[] = {",", ".", "?", "\u066b" /* Arabic */};
+
+TEST(CellTexts, DefaultWalkReadsAsTheExerciseTable) {
+  const std::vector<std::string> expected = {
+      "0,1 0,004992 0,004992 0,000000", "0,2 0,019869 0,019869 0,000000",
+      "0,3 0,044348 0,044348 0,000000", "0,4 0,077993 0,077993 0,000000",
+      "0,5 0,120252 0,120252 0,000000", "0,6 0,170509 0,170509 0,000000",
+      "0,7 0,228120 0,228120 0,000001", "0,8 0,292445 0,292434 0,000010",
+      "0,9 0,362870 0,362743 0,000127", "1,0 0,438825 0,437643 0,001182",
+  };
+  for (const std::string &sep : kSeparators) {
+    SCOPED_TRACE("separator " + sep);
+    std::vector<std::string> lines;
+    TabulateSeries(0.1f, 1.0f, 0.1f, 10, [&](const TSeriesRow &row) {
+      const auto cells = CellTexts(row, sep);
+      lines.push_back(cells[0] + " " + cells[1] + " " + cells[2] + " " +
+                      cells[3]);
+    });
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i], Sep(expected[i], sep));
+  }
+}
+
+TEST(CellTexts, FewerTermsShowInSAndTheDifference) {
+  std::vector<std::array<std::string, 4>> three, none;
+  TabulateSeries(0.1f, 1.0f, 0.1f, 3, [&](const TSeriesRow &row) {
+    three.push_back(CellTexts(row, ","));
+  });
+  EXPECT_EQ(three.back(), (std::array<std::string, 4>{"1,0", "0,438825",
+                                                       "0,450000", "0,011175"}));
+  TabulateSeries(0.1f, 1.0f, 0.1f, 0, [&](const TSeriesRow &row) {
+    none.push_back(CellTexts(row, ","));
+  });
+  for (const auto &cells : none) {
+    EXPECT_EQ(cells[2], "0,000000");
+    EXPECT_EQ(cells[3], cells[1]);
+  }
+}
+
+TEST(FloatToStrF, RoundsTheBinaryValueOnceAtTheCoarserPlace) {
+  struct Case {
+    const char *name;
+    long double value;
+    int precision, digits;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"zeros after the last significant digit", 123.456789L, 8, 6,
+       "123,456790"},
+      {"small value to six decimals", 6.109476e-07L, 8, 6, "0,000001"},
+      {"below half a unit is zero", 4.656612873e-10L, 8, 6, "0,000000"},
+      {"exact tie rounds away from zero", 0.25f, 5, 1, "0,3"},
+      {"exact tie, three quarters", 0.75f, 5, 1, "0,8"},
+      {"negative tie", -1.25f, 5, 1, "-1,3"},
+      // A detour through an 8-digit text "0.35000000" would round up.
+      {"single just below a half", 0.35f, 5, 1, "0,3"},
+      {"double just above a half", 0.05, 5, 1, "0,1"},
+      {"x after ten steps", 1.0000001192f, 5, 1, "1,0"},
+      {"negative rounding to zero loses its sign", -0.04f, 5, 1, "0,0"},
+      {"negative zero", -0.0L, 8, 6, "0,000000"},
+      {"precision coarser than digits", 12345.67f, 5, 1, "12346,0"},
+      {"eight significant digits", 12345678.9L, 8, 6, "12345679,000000"},
+      {"no decimals", 2.5L, 3, 0, "3"},
+      {"integer part too long", 123456.7f, 5, 1, "1,2346E+5"},
+      {"carry makes the integer part too long", 99999.96L, 5, 1, "1,0000E+5"},
+      {"tie with a carry", 99999999.5L, 8, 6, "1,0000000E+8"},
+      {"largest single", FLT_MAX, 8, 6, "3,4028235E+38"},
+      {"negative large", -1e20L, 8, 6, "-1,0000000E+20"},
+      {"largest double", DBL_MAX, 8, 6, "1,7976931E+308"},
+      {"largest extended", LDBL_MAX, 18, 0, "1,18973149535723177E+4932"},
+      {"smallest extended", LDBL_TRUE_MIN, 18, 18, "0,000000000000000000"},
+      {"eighteen decimals", 1e-18L, 18, 18, "0,000000000000000001"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &sep : kSeparators)
+      EXPECT_EQ(FloatToStrF(c.value, c.precision, c.digits, sep),
+                Sep(c.text, sep));
+  }
+}
+
+TEST(FloatToStrF, RefusesWhatItCannotWrite) {
+  EXPECT_THROW(FloatToStrF(1.0L, 0, 6, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(1.0L, 19, 6, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(1.0L, 8, -1, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(1.0L, 8, 19, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(std::numeric_limits<long double>::infinity(), 8, 6,
+                           ","),
+               std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), 8,
+                           6, ","),
+               std::invalid_argument);
+}
+
+TEST(StrToFloat, ReadsDecimalFractionsWithTheGivenSeparator) {
+  struct Case {
+    const char *text;
+    long double value;
+  };
+  const Case cases[] = {
+      {"0,1", 0.1L},
+      {"1,0", 1.0L},
+      {"  -2,5\t", -2.5L},
+      {"+3", 3.0L},
+      {",5", 0.5L},
+      {"5,", 5.0L},
+      {"-,25", -0.25L},
+      {"1,5e-3", 1.5e-3L},
+      {"2E10", 2e10L},
+      {"1e+2", 100.0L},
+      {"0000,1000", 0.1L},
+      {"1e-5000", 0.0L},
+      // Halfway between 1 and the next extended: ties go to even.
+      {"1,0000000000000000000542101086242752217003726400434970855712890625",
+       1.0L},
+      {"1,0000000000000000000542101086242752217003726400434970855712890626",
+       1.0L + LDBL_EPSILON},
+  };
+  for (const std::string &sep : kSeparators) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(Sep(c.text, sep));
+      EXPECT_EQ(StrToFloat(Sep(c.text, sep), sep), c.value);
+    }
+  }
+}
+
+TEST(StrToFloat, RefusesWhatIsNotADecimalNumber) {
+  struct Case {
+    const char *name;
+    std::string text, sep;
+  };
+  const Case cases[] = {
+      {"full stop under comma settings", "0.1", ","},
+      {"comma under full-stop settings", "0,1", "."},
+      {"thousands separator", "1 000,5", ","},
+      {"thousands separator with full stop", "1,000.5", "."},
+      {"empty", "", ","},
+      {"blanks only", "   ", ","},
+      {"separator alone", ",", ","},
+      {"sign alone", "-", ","},
+      {"exponent without digits", "1,5e", ","},
+      {"exponent sign without digits", "1,5e+", ","},
+      {"exponent alone", "e5", ","},
+      {"two separators", "1,,5", ","},
+      {"trailing junk", "1,5x", ","},
+      {"junk after the exponent", "1e5,0", ","},
+      {"two signs", "+-1", ","},
+      {"hexadecimal", "0x1A", ","},
+      {"infinity", "inf", ","},
+      {"not a number", "nan", ","},
+      {"odd separator ignored", "0,5", "?"},
+      {"blank inside", "1 ,5", ","},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(StrToFloat(c.text, c.sep), EConvertError);
+  }
+}
+
+TEST(StrToFloat, MessageQuotesTheTextAndNamesTheSeparator) {
+  try {
+    StrToFloat("0.1", ",");
+    FAIL();
+  } catch (const EConvertError &e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("«0.1»"), std::string::npos) << message;
+    EXPECT_NE(message.find("разделителем «,»"), std::string::npos) << message;
+  }
+  try {
+    StrToFloat(std::string(500, '7') + "x", ",");
+    FAIL();
+  } catch (const EConvertError &e) {
+    const std::string message = e.what();
+    EXPECT_LT(message.size(), 200u) << "a long text is cut when quoted";
+    EXPECT_NE(message.find("…»"), std::string::npos) << message;
+  }
+}
+
+TEST(StrToFloat, BeyondExtendedIsARangeError) {
+  EXPECT_THROW(StrToFloat("1e5000", ","), ERangeError);
+  EXPECT_THROW(StrToFloat("-1e5000", ","), ERangeError);
+}
+
+TEST(RoundToSingle, RefusesValuesBeyondTheSingleRange) {
+  EXPECT_EQ(RoundToSingle(StrToFloat("3,40282356e38", ","), ","), FLT_MAX);
+  EXPECT_EQ(RoundToSingle(StrToFloat("-3,4028235e38", ","), ","), -FLT_MAX);
+  EXPECT_EQ(RoundToSingle(StrToFloat("1e-50", ","), ","), 0.0f);
+  EXPECT_EQ(RoundToSingle(StrToFloat("0,1", ","), ","), 0.1f);
+  for (const char *text : {"3,4028236e38", "-1e39", "1e4000"}) {
+    SCOPED_TRACE(text);
+    try {
+      RoundToSingle(StrToFloat(text, ","), ",");
+      FAIL() << "accepted";
+    } catch (const ERangeError &e) {
+      EXPECT_NE(std::string(e.what()).find("одинарной точности"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(StrToInt, ReadsSignedThirtyTwoBitIntegers) {
+  struct Case {
+    const char *text;
+    std::int32_t value;
+  };
+  const Case cases[] = {{"10", 10},
+                        {" -5 ", -5},
+                        {"+7", 7},
+                        {"007", 7},
+                        {"2147483647", 2147483647},
+                        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+                        {"-0", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(StrToInt(c.text), c.value);
+  }
+}
+
+TEST(StrToInt, RefusesAnythingElse) {
+  const char *cases[] = {"",          "  ",         "2147483648", "-2147483649",
+                         "99999999999999999999",    "1,5",        "1.5",
+                         "1e3",       "0x10",       "$10",        "10 000",
+                         "-",         "+",          "1-",         "ten",
+                         "\u0661\u0662" /* Arabic-Indic digits */};
+  for (const char *text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(StrToInt(text), EConvertError);
+  }
+  try {
+    StrToInt("2147483648");
+  } catch (const EConvertError &e) {
+    EXPECT_NE(std::string(e.what()).find("«2147483648»"), std::string::npos);
+  }
+}
+
+TEST(ShortestText, GivesBackTheExactValue) {
+  EXPECT_EQ(ShortestText(4.656612873077393e-10, ","), "4,656612873077393e-10");
+  EXPECT_EQ(ShortestText(0.1f, "?"), "0?1");
+  EXPECT_EQ(ShortestText(1.0000001192f, "."), "1.0000001");
+  for (float v : {0.3000000119f, 1e-45f, FLT_MAX, -123.456f})
+    EXPECT_EQ(RoundToSingle(StrToFloat(ShortestText(v, ","), ","), ","), v);
+}
+
+} // namespace
