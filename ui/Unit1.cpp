@@ -1,0 +1,178 @@
+#include "ui/Unit1.h"
+
+#include "tabulation/errors.h"
+#include "tabulation/series.h"
+#include "tabulation/texts.h"
+#include "ui/progress.h"
+
+#include <QCloseEvent>
+#include <QLocale>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The client area of the designed 454 x 445 window.
+constexpr int kClientWidth = 446;
+constexpr int kClientHeight = 411;
+constexpr int kRowsPerCheck = 4096; // rows between looks at the clock
+
+template <typename Control>
+Control *Place(Control *control, int left, int top, int width, int height) {
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *caption, int top) {
+  auto *label = Place(new QLabel(QString::fromUtf8(caption), parent), 16, top,
+                      31, 20);
+  label->setFont(TForm::LargeBoldFont());
+  return label;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const QString &text, int top) {
+  auto *edit = Place(new QLineEdit(text, parent), 43, top, 86, 28);
+  edit->setFont(TForm::LargeBoldFont());
+  return edit;
+}
+
+// A field's conversion, with the field's name put before any error.
+template <typename Convert>
+auto ReadField(const char *name, const Convert &convert) {
+  const auto prefixed = [name](const std::exception &e) {
+    return std::string("Поле ") + name + ": " + e.what();
+  };
+  try {
+    return convert();
+  } catch (const EConvertError &e) {
+    throw EConvertError(prefixed(e));
+  } catch (const ERangeError &e) {
+    throw ERangeError(prefixed(e));
+  }
+}
+
+float ReadSingle(const QLineEdit *edit, const char *name,
+                 const std::string &separator) {
+  const std::string text = edit->text().toStdString();
+  return ReadField(name, [&] {
+    return RoundToSingle(StrToFloat(text, separator), separator);
+  });
+}
+
+std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
+  const std::string text = edit->text().toStdString();
+  return ReadField(name, [&] { return StrToInt(text); });
+}
+
+// The default texts are written for a comma; elsewhere they take the
+// regional separator so that the first click works.
+QString DefaultText(const char *text, const std::string &separator) {
+  return QString::fromUtf8(text).replace(',', QString::fromStdString(separator));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : TForm(parent),
+      separator_(QLocale::system().decimalPoint().toStdString()) {
+  setWindowTitle(QString::fromUtf8("ЛР№ 2. Пример 2.2. Циклы."));
+  setFixedSize(kClientWidth, kClientHeight);
+
+  Label3 = MakeLabel(this, "a = ", 16);
+  Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
+  Button1 = Place(new QPushButton(QString::fromUtf8("Вычислить"), this), 32,
+                  192, 75, 25);
+  Button2 = Place(new QPushButton(QString::fromUtf8("Выход"), this), 32, 232,
+                  75, 25);
+  Label5 = MakeLabel(this, "b = ", 48);
+  Edit1 = MakeEdit(this, DefaultText("1,0", separator_), 44);
+  Label6 = MakeLabel(this, "h = ", 80);
+  Edit2 = MakeEdit(this, DefaultText("0,1", separator_), 76);
+  Label1 = MakeLabel(this, "n = ", 113);
+  Edit4 = MakeEdit(this, "10", 109);
+  StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
+  StringGrid1->SetDecimalSeparator(QString::fromStdString(separator_));
+  StringGrid1->SetRowCount(11);
+  Image1 = Place(new TImage(this), 8, 312, 433, 89);
+  Image1->SetStretch(true);
+
+  // Focus order: a, the two buttons, b, h, n, the table.
+  setTabOrder(Edit3, Button1);
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Edit1);
+  setTabOrder(Edit1, Edit2);
+  setTabOrder(Edit2, Edit4);
+  setTabOrder(Edit4, StringGrid1);
+  Edit3->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { Handle([this] { Button1Click(Button1); }); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { Handle([this] { Button2Click(Button2); }); });
+  // Enter in a field computes, as the button does.
+  for (QLineEdit *edit : {Edit3, Edit1, Edit2, Edit4})
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this] { Handle([this] { Button1Click(Button1); }); });
+
+  Handle([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(TObject *) {
+  StringGrid1->SetCells(0, 0, "      x");
+  StringGrid1->SetCells(1, 0, "     Y(x)");
+  StringGrid1->SetCells(2, 0, "     S(x)");
+  StringGrid1->SetCells(3, 0, " | Y(x)-S(x) |");
+}
+
+void TForm1::Button1Click(TObject *) {
+  if (progress_ != nullptr)
+    return; // a walk is running: its progress dialog let this click through
+
+  const float a = ReadSingle(Edit3, "a", separator_);
+  const float b = ReadSingle(Edit1, "b", separator_);
+  const float h = ReadSingle(Edit2, "h", separator_);
+  const std::int32_t n = ReadInteger(Edit4, "n");
+
+  StringGrid1->SetRowCount(2);
+  WalkProgress progress(this, progressDelayMs_, [this] { StringGrid1->Flush(); });
+  progress_ = &progress;
+  // Whatever ends the walk, the view hears of every row and a close that
+  // came during the walk goes ahead.
+  struct Finish {
+    TForm1 *form;
+    ~Finish() {
+      form->StringGrid1->Flush();
+      form->progress_ = nullptr;
+      if (form->closePending_) {
+        form->closePending_ = false;
+        QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
+      }
+    }
+  } finish{this};
+
+  SeriesWalk walk(a, b, h, n, separator_);
+  walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
+  TSeriesRow row;
+  for (int r = 1; walk.Next(row); ++r) {
+    if (r > 1)
+      StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
+    StringGrid1->SetSeriesRow(r, row);
+    if (r % kRowsPerCheck == 0 && !progress.KeepGoing(walk.Progress()))
+      break;
+  }
+}
+
+void TForm1::Button2Click(TObject *) { Close(); }
+
+void TForm1::closeEvent(QCloseEvent *event) {
+  if (progress_ != nullptr) {
+    // Stop the walk first; the window closes once its handler has returned.
+    progress_->RequestStop();
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  TForm::closeEvent(event);
+}

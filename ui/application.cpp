@@ -1,0 +1,52 @@
+#include "ui/application.h"
+
+#include "ui/form.h"
+
+#include <QIcon>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  Application = this;
+}
+
+void TApplication::Initialize() {
+  setApplicationName("series-table");
+  setApplicationDisplayName(QString());
+  setDesktopFileName("io.github.series_table.SeriesTable");
+}
+
+void TApplication::Run() {
+  if (mainForm_ == nullptr)
+    return;
+  mainForm_->show();
+  exec();
+  mainForm_ = nullptr;
+  releaseMain_();
+}
+
+void TApplication::ShowException(const std::exception &error) {
+  ::ShowException(activeWindow() ? activeWindow() : mainForm_, error);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(std::runtime_error("Неизвестная ошибка"));
+  }
+  return false;
+}
+
+int TApplication::Execute(const std::function<void()> &steps) {
+  try {
+    steps();
+  } catch (const std::exception &error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(std::runtime_error(""));
+  }
+  return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The form layer: what the window is built on in place of a desktop form
+// library. A TForm is a top-level window with a fixed client area, the
+// "MS Sans Serif" look of the exercise (mapped to a similar Linux face), and
+// a boundary that shows any error its handlers raise in a message box, as a
+// form library's message loop would.
+
+#include <QFont>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+using TObject = QObject;
+
+class TForm : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TForm(QWidget *parent = nullptr);
+
+  void Close() { close(); }
+
+  // Runs a handler; an error it raises is shown in a message box parented to
+  // this form, and the form stays usable.
+  void Handle(const std::function<void()> &handler);
+
+  // The window font (8 point) and the large bold one (12 point), at the
+  // design's 96 dpi.
+  static QFont WindowFont();
+  static QFont LargeBoldFont();
+};
+
+// Shows an error the way the message loop does: a message box with the
+// error's text, parented to `parent` (which may be null).
+void ShowException(QWidget *parent, const std::exception &error);

@@ -1,0 +1,213 @@
+#include "ui/stringgrid.h"
+
+#include "tabulation/texts.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+
+#include <array>
+
+namespace {
+
+constexpr int kColumns = 4;
+constexpr int kChunkRows = 1 << 16;
+constexpr int kBatchRows = 1 << 14; // rows announced to the view at once
+
+// Walk rows in fixed-size chunks: growing never copies or doubles memory.
+class RowStore {
+public:
+  int Size() const { return size_; }
+  const TSeriesRow &At(int i) const {
+    return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
+  }
+  void Set(int i, const TSeriesRow &row) {
+    if (i == size_) {
+      if (size_ % kChunkRows == 0)
+        chunks_.push_back(std::make_unique<TSeriesRow[]>(kChunkRows));
+      ++size_;
+    }
+    chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows] = row;
+  }
+  void Truncate(int size) {
+    if (size >= size_)
+      return;
+    size_ = size;
+    chunks_.resize(static_cast<std::size_t>((size + kChunkRows - 1) / kChunkRows));
+  }
+
+private:
+  std::vector<std::unique_ptr<TSeriesRow[]>> chunks_;
+  int size_ = 0;
+};
+
+} // namespace
+
+// Model row i is grid row i + 1; the fixed row 0 is the horizontal header.
+class GridModel : public QAbstractTableModel {
+public:
+  explicit GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex &parent = {}) const override {
+    return parent.isValid() ? 0 : announced_;
+  }
+  int columnCount(const QModelIndex &parent = {}) const override {
+    return parent.isValid() ? 0 : kColumns;
+  }
+  QVariant data(const QModelIndex &index, int role) const override {
+    if (role == Qt::DisplayRole && index.isValid())
+      return Text(index.column(), index.row() + 1);
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+        section >= 0 && section < kColumns)
+      return header_[static_cast<std::size_t>(section)];
+    return {};
+  }
+
+  int Rows() const { return rows_; }
+
+  void SetRows(int rows) {
+    rows = std::max(rows, 1);
+    const int old = rows_;
+    rows_ = rows;
+    if (rows < old) {
+      const bool seen = rows - 1 < announced_;
+      if (seen)
+        beginRemoveRows({}, rows - 1, announced_ - 1);
+      store_.Truncate(rows - 1);
+      Forget(rows);
+      if (seen) {
+        announced_ = rows - 1;
+        endRemoveRows();
+      }
+    } else if (rows - 1 - announced_ >= kBatchRows) {
+      Flush();
+    }
+  }
+
+  void Flush() {
+    if (rows_ - 1 <= announced_)
+      return;
+    beginInsertRows({}, announced_, rows_ - 2);
+    announced_ = rows_ - 1;
+    endInsertRows();
+  }
+
+  QString Text(int col, int row) const {
+    if (col < 0 || col >= kColumns || row < 0 || row >= rows_)
+      return {};
+    if (row == 0)
+      return header_[static_cast<std::size_t>(col)];
+    if (const auto it = texts_.find(QPoint(col, row)); it != texts_.end())
+      return *it;
+    if (row - 1 < store_.Size()) {
+      const std::string text = CellTexts(store_.At(row - 1), separator_)
+          [static_cast<std::size_t>(col)];
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return {};
+  }
+
+  void SetText(int col, int row, const QString &text) {
+    if (col < 0 || col >= kColumns || row < 0 || row >= rows_)
+      return;
+    if (row == 0) {
+      header_[static_cast<std::size_t>(col)] = text;
+      emit headerDataChanged(Qt::Horizontal, col, col);
+      return;
+    }
+    texts_.insert(QPoint(col, row), text);
+    Changed(row, col, col);
+  }
+
+  void SetSeriesRow(int row, const TSeriesRow &values) {
+    if (row < 1 || row >= rows_)
+      return;
+    // Rows are filled in order; a gap is left empty.
+    while (store_.Size() < row - 1)
+      store_.Set(store_.Size(), TSeriesRow{});
+    store_.Set(row - 1, values);
+    if (!texts_.isEmpty())
+      for (int col = 0; col < kColumns; ++col)
+        texts_.remove(QPoint(col, row));
+    Changed(row, 0, kColumns - 1);
+  }
+
+  const TSeriesRow *SeriesRow(int row) const {
+    return row >= 1 && row - 1 < store_.Size() ? &store_.At(row - 1) : nullptr;
+  }
+
+  void SetSeparator(std::string separator) {
+    separator_ = std::move(separator);
+    if (announced_ > 0)
+      emit dataChanged(index(0, 0), index(announced_ - 1, kColumns - 1));
+  }
+
+private:
+  void Changed(int row, int firstCol, int lastCol) {
+    if (row - 1 < announced_)
+      emit dataChanged(index(row - 1, firstCol), index(row - 1, lastCol));
+  }
+  void Forget(int rows) {
+    for (auto it = texts_.begin(); it != texts_.end();)
+      it = it.key().y() >= rows ? texts_.erase(it) : std::next(it);
+  }
+
+  std::array<QString, kColumns> header_;
+  QHash<QPoint, QString> texts_; // cells written as text
+  RowStore store_;               // walk rows, grid row i + 1 at i
+  std::string separator_ = ",";
+  int rows_ = 1;
+  int announced_ = 0; // data rows the view knows of
+};
+
+TStringGrid::TStringGrid(QWidget *parent)
+    : QTableView(parent), model_(new GridModel(this)) {
+  setModel(model_);
+  verticalHeader()->hide();
+  // Fixed sizes: a header that measures its contents would rescan every
+  // row on every insert.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(24);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultSectionSize(64);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setFixedHeight(24);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideNone);
+  setCornerButtonEnabled(false);
+}
+
+TStringGrid::~TStringGrid() = default;
+
+int TStringGrid::ColCount() const { return kColumns; }
+int TStringGrid::RowCount() const { return model_->Rows(); }
+void TStringGrid::SetRowCount(int rows) { model_->SetRows(rows); }
+
+QString TStringGrid::Cells(int col, int row) const {
+  return model_->Text(col, row);
+}
+
+void TStringGrid::SetCells(int col, int row, const QString &text) {
+  model_->SetText(col, row, text);
+}
+
+void TStringGrid::SetSeriesRow(int row, const TSeriesRow &values) {
+  model_->SetSeriesRow(row, values);
+}
+
+const TSeriesRow *TStringGrid::SeriesRow(int row) const {
+  return model_->SeriesRow(row);
+}
+
+void TStringGrid::SetDecimalSeparator(const QString &separator) {
+  model_->SetSeparator(separator.toStdString());
+}
+
+void TStringGrid::Flush() { model_->Flush(); }
