@@ -31,6 +31,7 @@ bool WalkProgress::KeepGoing(double fraction) {
     dialog_ = new QProgressDialog(window_);
     dialog_->setWindowTitle(window_->windowTitle());
     dialog_->setLabelText("Вычисление таблицы…");
+    dialog_->setCancelButtonText("Отмена");
     dialog_->setRange(0, kSteps);
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(0);

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the window tests share: an offscreen QApplication made before any
+// test (gui_main.cpp), and a watch over modal dialogs. A message box that a
+// test does not expect fails that test and is closed, instead of hanging the
+// suite; one it expects is read and closed.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+struct SeenBox {
+  QString text;
+  QWidget *parent;
+};
+
+class DialogWatch {
+public:
+  DialogWatch();
+  ~DialogWatch();
+
+  // Runs `action`, answering every message box it opens; returns them.
+  std::vector<SeenBox> Expecting(const std::function<void()> &action);
+
+  // Runs `onDialog` once for every other modal dialog (a progress dialog)
+  // that comes up while the watch runs.
+  void OnOtherDialog(std::function<void(QWidget *)> onDialog) {
+    onDialog_ = std::move(onDialog);
+  }
+
+private:
+  void Poll();
+
+  QTimer timer_;
+  bool expecting_ = false;
+  std::vector<SeenBox> seen_;
+  std::function<void(QWidget *)> onDialog_;
+  std::vector<QPointer<QWidget>> handled_;
+};

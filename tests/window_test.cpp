@@ -1,0 +1,279 @@
+// The window as a user meets it, under a comma locale (LC_ALL=ru_RU.UTF-8).
+
+#include "tests/gui_fixture.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QLocale::system().decimalPoint(), ",")
+        << "run with LC_ALL=ru_RU.UTF-8";
+    form = std::make_unique<TForm1>();
+    form->show();
+  }
+
+  // The texts of data rows 1 .. RowCount() - 1, a row a line.
+  std::vector<QString> Rows() const {
+    std::vector<QString> rows;
+    for (int r = 1; r < form->StringGrid1->RowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < 4; ++c)
+        cells << form->StringGrid1->Cells(c, r);
+      rows.push_back(cells.join(' '));
+    }
+    return rows;
+  }
+
+  void Type(QLineEdit *edit, const QString &text) { edit->setText(text); }
+
+  DialogWatch watch;
+  std::unique_ptr<TForm1> form;
+};
+
+const std::vector<QString> kDefaultRows = {
+    "0,1 0,004992 0,004992 0,000000", "0,2 0,019869 0,019869 0,000000",
+    "0,3 0,044348 0,044348 0,000000", "0,4 0,077993 0,077993 0,000000",
+    "0,5 0,120252 0,120252 0,000000", "0,6 0,170509 0,170509 0,000000",
+    "0,7 0,228120 0,228120 0,000001", "0,8 0,292445 0,292434 0,000010",
+    "0,9 0,362870 0,362743 0,000127", "1,0 0,438825 0,437643 0,001182",
+};
+
+TEST_F(Window, StartsWithTheDesignedLayoutAndTexts) {
+  EXPECT_EQ(form->windowTitle(), "ЛР№ 2. Пример 2.2. Циклы.");
+  EXPECT_EQ(form->Edit3->text(), "0,1");
+  EXPECT_EQ(form->Edit1->text(), "1,0");
+  EXPECT_EQ(form->Edit2->text(), "0,1");
+  EXPECT_EQ(form->Edit4->text(), "10");
+  EXPECT_EQ(form->Label3->text(), "a = ");
+  EXPECT_EQ(form->Button1->text(), "Вычислить");
+  EXPECT_EQ(form->Button2->text(), "Выход");
+
+  TStringGrid *grid = form->StringGrid1;
+  EXPECT_EQ(grid->ColCount(), 4);
+  EXPECT_EQ(grid->RowCount(), 11);
+  EXPECT_EQ(grid->Cells(0, 0), "      x");
+  EXPECT_EQ(grid->Cells(1, 0), "     Y(x)");
+  EXPECT_EQ(grid->Cells(2, 0), "     S(x)");
+  EXPECT_EQ(grid->Cells(3, 0), " | Y(x)-S(x) |");
+  for (int r = 1; r < 11; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_TRUE(grid->Cells(c, r).isEmpty());
+
+  struct Placed {
+    QWidget *control;
+    QRect rect;
+  };
+  const Placed placed[] = {
+      {form->Label3, {16, 16, 31, 20}},   {form->Label5, {16, 48, 31, 20}},
+      {form->Label6, {16, 80, 31, 20}},   {form->Label1, {16, 113, 31, 20}},
+      {form->Edit3, {43, 12, 86, 28}},    {form->Edit1, {43, 44, 86, 28}},
+      {form->Edit2, {43, 76, 86, 28}},    {form->Edit4, {43, 109, 86, 28}},
+      {form->Button1, {32, 192, 75, 25}}, {form->Button2, {32, 232, 75, 25}},
+      {grid, {144, 8, 289, 289}},         {form->Image1, {8, 312, 433, 89}},
+  };
+  for (const Placed &p : placed) {
+    SCOPED_TRACE(p.control->metaObject()->className());
+    EXPECT_EQ(p.control->geometry(), p.rect);
+  }
+  EXPECT_TRUE(form->Edit3->font().bold());
+  EXPECT_EQ(form->Edit3->font().pixelSize(), 16);
+  EXPECT_EQ(form->Button1->font().pixelSize(), 11);
+}
+
+TEST_F(Window, FocusMovesInTabOrder) {
+  const QWidget *order[] = {form->Edit3, form->Button1, form->Button2,
+                            form->Edit1, form->Edit2,   form->Edit4,
+                            form->StringGrid1};
+  const auto nextTabStop = [](const QWidget *w) {
+    do
+      w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << i;
+}
+
+TEST_F(Window, DefaultInputsFillTenRows) {
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  EXPECT_EQ(form->StringGrid1->RowCount(), 11);
+  EXPECT_EQ(Rows(), kDefaultRows);
+  // The view shows them as well.
+  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 10);
+  EXPECT_EQ(form->StringGrid1->model()->index(9, 1).data().toString(),
+            "0,438825");
+}
+
+TEST_F(Window, EnterInAFieldComputesLikeTheButton) {
+  Type(form->Edit4, "3");
+  QTest::keyClick(form->Edit4, Qt::Key_Return);
+  EXPECT_EQ(form->StringGrid1->RowCount(), 11);
+  EXPECT_EQ(Rows().back(), "1,0 0,438825 0,450000 0,011175");
+}
+
+TEST_F(Window, TableShrinksAndGrowsWithEachWalk) {
+  Type(form->Edit1, "0,5");
+  form->Button1->click();
+  EXPECT_EQ(form->StringGrid1->RowCount(), 6);
+  EXPECT_EQ(Rows(), std::vector<QString>(kDefaultRows.begin(),
+                                         kDefaultRows.begin() + 5));
+  Type(form->Edit1, "1,5");
+  form->Button1->click();
+  EXPECT_EQ(form->StringGrid1->RowCount(), 16);
+  EXPECT_EQ(Rows()[9], kDefaultRows[9]);
+  EXPECT_EQ(Rows()[14].left(4), "1,5 ");
+  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 15);
+  // The same fields again give the same table.
+  const auto before = Rows();
+  form->Button1->click();
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(Window, WalkWithoutRowsKeepsRowOne) {
+  form->Button1->click();
+  Type(form->Edit3, "5");
+  form->Button1->click();
+  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+  EXPECT_EQ(Rows(), std::vector<QString>{kDefaultRows[0]});
+}
+
+TEST_F(Window, FieldThatDoesNotParseLeavesTableAndFieldsAlone) {
+  form->Button1->click();
+  Type(form->Edit1, "1.0");
+  const auto boxes =
+      watch.Expecting([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Поле b: «1.0»")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("«,»"));
+  EXPECT_EQ(boxes[0].parent, form.get());
+  EXPECT_EQ(form->StringGrid1->RowCount(), 11);
+  EXPECT_EQ(Rows(), kDefaultRows);
+  EXPECT_EQ(form->Edit1->text(), "1.0");
+  EXPECT_EQ(form->Edit3->text(), "0,1");
+}
+
+TEST_F(Window, FieldErrorsNameTheField) {
+  struct Case {
+    QLineEdit *edit;
+    QString text, says;
+  };
+  const Case cases[] = {
+      {form->Edit3, "", "Поле a: Пустой текст"},
+      {form->Edit2, "1e39", "Поле h: Число 1,0000000E+39 выходит за пределы"},
+      {form->Edit4, "2,5", "Поле n: «2,5» — не целое число"},
+  };
+  for (const Case &c : cases) {
+    const QString kept = c.edit->text();
+    Type(c.edit, c.text);
+    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says)) << boxes[0].text.toStdString();
+    Type(c.edit, kept);
+  }
+}
+
+TEST_F(Window, StepThatCannotMoveXIsRefused) {
+  Type(form->Edit2, "0");
+  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains("Шаг h = 0")) << boxes[0].text.toStdString();
+  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+}
+
+TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {
+  Type(form->Edit3, "1e19");
+  Type(form->Edit1, "4e19");
+  Type(form->Edit2, "1,5e19");
+  Type(form->Edit4, "1");
+  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Переполнение")) << boxes[0].text.toStdString();
+  EXPECT_EQ(form->StringGrid1->RowCount(), 3);
+  EXPECT_EQ(form->StringGrid1->Cells(0, 1), "1,0000E+19");
+  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 2);
+}
+
+// A walk of ten million rows, long enough for the progress dialog.
+void StartLongWalk(TForm1 &form) {
+  form.Edit3->setText("0");
+  form.Edit1->setText("1");
+  form.Edit2->setText("0,0000001");
+  form.SetProgressDelay(0);
+}
+
+TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
+  StartLongWalk(*form);
+  int dialogs = 0;
+  watch.OnOtherDialog([&](QWidget *dialog) {
+    ++dialogs;
+    auto *progress = qobject_cast<QProgressDialog *>(dialog);
+    ASSERT_NE(progress, nullptr);
+    const auto buttons = progress->findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), "Отмена");
+    // A second walk cannot start meanwhile, neither by click nor by Enter.
+    form->Button1Click();
+    QTest::keyClick(form->Edit3, Qt::Key_Return);
+    buttons[0]->click();
+  });
+  form->Button1->click();
+  EXPECT_EQ(dialogs, 1);
+  const int rows = form->StringGrid1->RowCount();
+  EXPECT_GT(rows, 2);
+  EXPECT_LT(rows, 10000000);
+  EXPECT_EQ(form->StringGrid1->model()->rowCount(), rows - 1);
+  EXPECT_EQ(form->StringGrid1->Cells(0, 1), "0,0");
+  EXPECT_FALSE(form->StringGrid1->Cells(3, rows - 1).isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+      << "the dialog is gone with the walk";
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Window, ClosingDuringAWalkStopsItAndClosesTheWindow) {
+  StartLongWalk(*form);
+  watch.OnOtherDialog([&](QWidget *) { form->close(); });
+  form->Button1->click();
+  EXPECT_LT(form->StringGrid1->RowCount(), 10000000);
+  QTest::qWait(20);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Window, ExitClosesTheWindow) {
+  form->Button1->click();
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST(Entry, ShowsWhatEscapesStartUpAndReturnsZero) {
+  DialogWatch watch;
+  int status = -1;
+  const auto boxes = watch.Expecting([&] {
+    status = Application->Execute(
+        [] { throw std::runtime_error("Сбой при запуске"); });
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Сбой при запуске");
+  const auto others =
+      watch.Expecting([&] { status = Application->Execute([] { throw 42; }); });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_EQ(others[0].text, "");
+}
+
+} // namespace
