@@ -1,0 +1,153 @@
+// The real window, offscreen: how long a click takes to fill the table
+// against the bare walk over the same inputs, and what the rows cost in
+// memory. Goals: a million-row click within 1.3 times the bare walk, and at
+// most 40 bytes of added peak memory per data row.
+
+#include "tabulation/errors.h"
+#include "tabulation/series.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <string>
+
+namespace {
+
+TForm1 *window = nullptr;
+
+// Resident memory in bytes: now, and at its peak since the last reset.
+long ProcStatusKb(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0)
+      return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  return 0;
+}
+double ResidentBytes() { return ProcStatusKb("VmRSS:") * 1024.0; }
+double PeakBytes() { return ProcStatusKb("VmHWM:") * 1024.0; }
+void ResetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void SetFields(const char *a, const char *b, const char *h, const char *n) {
+  window->Edit3->setText(a);
+  window->Edit1->setText(b);
+  window->Edit2->setText(h);
+  window->Edit4->setText(n);
+}
+
+// Clicks «Вычислить» and lets the window repaint; a walk error is returned.
+std::string Click() {
+  std::string error;
+  try {
+    window->Button1Click(window->Button1);
+  } catch (const std::exception &e) {
+    error = e.what();
+  }
+  QCoreApplication::processEvents();
+  return error;
+}
+
+void ShrinkTable() {
+  SetFields("0", "0", "1", "10");
+  Click();
+}
+
+void BareWalk(benchmark::State &state) {
+  std::int64_t rows = 0;
+  for (auto _ : state)
+    TabulateSeries(0.0f, 1.0f, 0.000001f, 10, [&](const TSeriesRow &row) {
+      benchmark::DoNotOptimize(row);
+      ++rows;
+    });
+  state.counters["rows"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BareWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void ClickMillionRows(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShrinkTable();
+    SetFields("0", "1", "0,000001", "10");
+    state.ResumeTiming();
+    Click();
+  }
+  state.counters["rows"] = window->StringGrid1->RowCount() - 1;
+}
+BENCHMARK(ClickMillionRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Added peak resident memory per data row of one click.
+void MemoryPerRow(benchmark::State &state, const char *h, const char *b) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShrinkTable();
+    SetFields("-2", b, h, "10");
+    ResetPeak();
+    const double before = ResidentBytes();
+    state.ResumeTiming();
+    const std::string error = Click();
+    state.PauseTiming();
+    const double rows = window->StringGrid1->RowCount() - 1;
+    state.counters["rows"] = rows;
+    state.counters["peak MB"] = (PeakBytes() - before) / 1e6;
+    state.counters["bytes/row"] = (PeakBytes() - before) / rows;
+    state.SetLabel(error.empty() ? "ended" : "stopped: x stops moving");
+    state.ResumeTiming();
+  }
+  ShrinkTable();
+}
+// A walk of about a million rows from -2.
+BENCHMARK_CAPTURE(MemoryPerRow, million_rows, "0,000004", "2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The longest walk a single x allows: h just above 2^-24 moves x by one
+// unit of the last place until x reaches 2, where it stops moving.
+BENCHMARK_CAPTURE(MemoryPerRow, longest_walk, "5,9604652e-8", "3")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+class Recorder : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs)
+      seconds[run.run_name.function_name] =
+          run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  TApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  Application->Initialize();
+  Application->CreateForm(window);
+  window->show();
+  QTest::qWait(50);
+
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  const auto walk = recorder.seconds.find("BareWalk");
+  const auto click = recorder.seconds.find("ClickMillionRows");
+  if (walk != recorder.seconds.end() && click != recorder.seconds.end())
+    std::printf("\nclick / bare walk: %.2f (goal: at most 1.3)\n",
+                click->second / walk->second);
+  benchmark::Shutdown();
+  delete window;
+}
