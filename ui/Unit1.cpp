@@ -5,7 +5,11 @@
 #include "tabulation/texts.h"
 #include "ui/progress.h"
 
+#include "ui/jpegimage.h"
+
 #include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
 #include <QLocale>
 
 TForm1 *Form1 = nullptr;
@@ -64,6 +68,25 @@ std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
   return ReadField(name, [&] { return StrToInt(text); });
 }
 
+// The picture of the two formulas, built into the program.
+QImage TaskPicture() {
+  QFile file(":/formulas.jpg");
+  if (!file.open(QIODevice::ReadOnly))
+    throw EInvalidGraphic("Рисунок с формулами не найден в программе");
+  const QByteArray bytes = file.readAll();
+  TJPEGImage jpeg;
+  jpeg.LoadFromMemory(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                      static_cast<std::size_t>(bytes.size()));
+  return jpeg.Bitmap();
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  icon.addFile(":/icons/series-table-32.png", QSize(32, 32));
+  icon.addFile(":/icons/series-table-48.png", QSize(48, 48));
+  return icon;
+}
+
 // The default texts are written for a comma; elsewhere they take the
 // regional separator so that the first click works.
 QString DefaultText(const char *text, const std::string &separator) {
@@ -76,6 +99,7 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent),
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(QString::fromUtf8("ЛР№ 2. Пример 2.2. Циклы."));
+  setWindowIcon(ProgramIcon());
   setFixedSize(kClientWidth, kClientHeight);
 
   Label3 = MakeLabel(this, "a = ", 16);
@@ -95,6 +119,7 @@ TForm1::TForm1(QWidget *parent)
   StringGrid1->SetRowCount(11);
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
+  Image1->SetPicture(TaskPicture());
 
   // Focus order: a, the two buttons, b, h, n, the table.
   setTabOrder(Edit3, Button1);

@@ -13,7 +13,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
 void TApplication::Initialize() {
   setApplicationName("series-table");
   setApplicationDisplayName(QString());
-  setDesktopFileName("io.github.series_table.SeriesTable");
+  setDesktopFileName("io.github.seriestable.SeriesTable");
 }
 
 void TApplication::Run() {
