@@ -60,17 +60,18 @@ void CellTextsOnly(benchmark::State &state) {
       benchmark::DoNotOptimize(cells);
     }
   }
-  state.counters["ns/row"] = benchmark::Counter(
-      static_cast<double>(rows.size()),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  state.counters["ns/row"] =
+      benchmark::Counter(static_cast<double>(rows.size()),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
 }
 BENCHMARK(CellTextsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void OneRowOfAMillionTerms(benchmark::State &state) {
   for (auto _ : state) {
-    TabulateSeries(0.5f, 0.5f, 1.0f, 1000000,
-                   [](const TSeriesRow &row) { benchmark::DoNotOptimize(row); });
+    TabulateSeries(0.5f, 0.5f, 1.0f, 1000000, [](const TSeriesRow &row) {
+      benchmark::DoNotOptimize(row);
+    });
   }
 }
 BENCHMARK(OneRowOfAMillionTerms)->Unit(benchmark::kMillisecond);

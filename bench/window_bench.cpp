@@ -7,6 +7,7 @@
 #include "tabulation/series.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/plotwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,36 @@ void ClickMillionRows(benchmark::State &state) {
 }
 BENCHMARK(ClickMillionRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void FillMillionRows() {
+  if (window->StringGrid1->RowCount() > 900000)
+    return;
+  SetFields("0", "1", "0,000001", "10");
+  Click();
+}
+
+void CopyMillionRows(benchmark::State &state) {
+  FillMillionRows();
+  window->StringGrid1->selectAll();
+  for (auto _ : state)
+    window->StringGrid1->CopySelection();
+  window->StringGrid1->clearSelection();
+}
+BENCHMARK(CopyMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// From F2 to the plot window drawn.
+void OpenPlotMillionRows(benchmark::State &state) {
+  FillMillionRows();
+  for (auto _ : state) {
+    window->ShowPlot();
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    window->Plot()->close();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(OpenPlotMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // Added peak resident memory per data row of one click.
 void MemoryPerRow(benchmark::State &state, const char *h, const char *b) {
   for (auto _ : state) {
@@ -132,6 +163,12 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+  // The offscreen platform says so each time a window is raised.
+  qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (!message.startsWith("This plugin does not support"))
+          std::fprintf(stderr, "%s\n", qPrintable(message));
+      });
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("LC_ALL", "ru_RU.UTF-8", 1);
   TApplication application(argc, argv);

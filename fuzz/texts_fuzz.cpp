@@ -36,9 +36,9 @@ void CheckFormatting(long double value, int precision, int digits,
     std::abort(); // a written text that does not read back
   }
   // No wrong digit: the text is within half a unit of its coarser place.
-  const long double unit = std::max(std::pow(10.0L, -digits),
-                                    std::fabs(value) *
-                                        std::pow(10.0L, 1 - precision));
+  const long double unit =
+      std::max(std::pow(10.0L, -digits),
+               std::fabs(value) * std::pow(10.0L, 1 - precision));
   if (std::fabs(back - value) > unit * 0.5000001L + 1e-4900L)
     std::abort();
 }

@@ -100,12 +100,12 @@ bool SeriesWalk::Next(TSeriesRow &row) {
     const float second = static_cast<float>(x_ + static_cast<long double>(h_));
     if (!(second > x_)) {
       ended_ = true;
-      throw EStepError(
-          "Шаг h = " + Num(h_, separator_) + " не продвигает x вперёд от a = " +
-          Num(a_, separator_) +
-          (h_ > 0 ? ": x + h округляется обратно к x" : ": шаг должен быть "
-                                                        "больше нуля") +
-          ". Таблица не заполнялась бы никогда.");
+      throw EStepError("Шаг h = " + Num(h_, separator_) +
+                       " не продвигает x вперёд от a = " + Num(a_, separator_) +
+                       (h_ > 0 ? ": x + h округляется обратно к x"
+                               : ": шаг должен быть "
+                                 "больше нуля") +
+                       ". Таблица не заполнялась бы никогда.");
     }
   } else {
     try {
@@ -132,8 +132,8 @@ bool SeriesWalk::Next(TSeriesRow &row) {
     throw;
   }
   // |y - s|: the difference of the singles in extended, stored as double.
-  row.diff = std::fabs(
-      static_cast<double>(static_cast<long double>(row.y) - row.s));
+  row.diff =
+      std::fabs(static_cast<double>(static_cast<long double>(row.y) - row.s));
   ++rows_;
   return true;
 }

@@ -20,7 +20,7 @@ __extension__ typedef unsigned __int128 u128;
 constexpr int kMaxPrecision = 18;
 constexpr int kMaxDigits = 18;
 constexpr std::size_t kQuotedLimit = 40; // code points of a text quoted back
-constexpr std::size_t kMaxSeparator = 8;  // bytes; a character is at most 4
+constexpr std::size_t kMaxSeparator = 8; // bytes; a character is at most 4
 
 constexpr std::array<u128, 39> MakePowersOfTen() {
   std::array<u128, 39> p{};
@@ -107,8 +107,8 @@ Binary Decompose(long double value) {
 }
 
 // "d,ddddE+X" from the significant digits and the decimal exponent.
-std::string ExponentText(bool negative, std::string_view mantissa,
-                         int exponent, std::string_view sep) {
+std::string ExponentText(bool negative, std::string_view mantissa, int exponent,
+                         std::string_view sep) {
   std::string out;
   if (negative)
     out += '-';
@@ -226,10 +226,10 @@ long double StrToFloat(std::string_view text,
     throw std::invalid_argument("StrToFloat: empty decimal separator");
   const std::string_view body = Trim(text);
   const auto refuse = [&]() -> EConvertError {
-    const std::string expected =
-        "ожидается десятичная дробь с разделителем «" +
-        std::string(decimalSeparator) + "», например 0" +
-        std::string(decimalSeparator) + "5";
+    const std::string expected = "ожидается десятичная дробь с разделителем «" +
+                                 std::string(decimalSeparator) +
+                                 "», например 0" +
+                                 std::string(decimalSeparator) + "5";
     if (body.empty())
       return EConvertError("Пустой текст — не число: " + expected);
     return EConvertError(Quote(text) + " — не число: " + expected);
@@ -311,8 +311,7 @@ float RoundToSingle(long double value, std::string_view decimalSeparator) {
     throw ERangeError(
         "Число " + FloatToStrF(value, 8, 0, decimalSeparator) +
         " выходит за пределы одинарной точности: допустимы значения до " +
-        FloatToStrF(std::numeric_limits<float>::max(), 8, 0,
-                    decimalSeparator) +
+        FloatToStrF(std::numeric_limits<float>::max(), 8, 0, decimalSeparator) +
         " по модулю");
   return single;
 }
@@ -346,9 +345,8 @@ std::string FloatToStrF(long double value, int precision, int digits,
   bool up = ((n >> (shift - 1)) & 1) != 0;
 
   // Fewer places when `precision` significant digits are coarser.
-  const int dropped = truncated >= kPow10[precision]
-                          ? DigitCount(truncated) - precision
-                          : 0;
+  const int dropped =
+      truncated >= kPow10[precision] ? DigitCount(truncated) - precision : 0;
   u128 kept = truncated;
   if (dropped > 0) {
     kept = truncated / kPow10[dropped];

@@ -21,7 +21,8 @@
 #include <string>
 #include <string_view>
 
-long double StrToFloat(std::string_view text, std::string_view decimalSeparator);
+long double StrToFloat(std::string_view text,
+                       std::string_view decimalSeparator);
 
 std::int32_t StrToInt(std::string_view text);
 

@@ -16,7 +16,8 @@ DialogWatch::DialogWatch() {
 
 DialogWatch::~DialogWatch() { timer_.stop(); }
 
-std::vector<SeenBox> DialogWatch::Expecting(const std::function<void()> &action) {
+std::vector<SeenBox>
+DialogWatch::Expecting(const std::function<void()> &action) {
   seen_.clear();
   expecting_ = true;
   action();

@@ -20,8 +20,9 @@ QByteArray Asset() {
 }
 
 void Load(TJPEGImage &jpeg, const QByteArray &bytes) {
-  jpeg.LoadFromMemory(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                      static_cast<std::size_t>(bytes.size()));
+  jpeg.LoadFromMemory(
+      reinterpret_cast<const unsigned char *>(bytes.constData()),
+      static_cast<std::size_t>(bytes.size()));
 }
 
 TEST(Picture, BuiltInAssetDecodesToTheDesignedSize) {
@@ -62,7 +63,8 @@ TEST(Picture, DamagedDataIsAnErrorNotACrash) {
       Load(jpeg, c.bytes);
       ADD_FAILURE() << "decoded without an error";
     } catch (const EInvalidGraphic &e) {
-      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Рисунок JPEG повреждён"))
+      EXPECT_TRUE(
+          QString::fromUtf8(e.what()).startsWith("Рисунок JPEG повреждён"))
           << e.what();
     }
     EXPECT_TRUE(jpeg.Bitmap().isNull()) << "a failed load leaves no picture";

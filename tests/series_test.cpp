@@ -184,7 +184,8 @@ TEST(Walk, OverflowEndsTheWalkAfterTheRowsDelivered) {
       {"S beyond single", 1e19f, 4e19f, 1.5e19f, 1, 2, "S(x)"},
       {"S beyond single at once", 1e20f, 1e20f, 1e20f, 1, 0, "S(x)"},
       {"Y beyond single", 3e38f, 3e38f, 1e37f, 0, 0, "Y(x)"},
-      {"next x beyond single", 2e38f, 3e38f, 2e38f, 0, 1, "следующее значение x"},
+      {"next x beyond single", 2e38f, 3e38f, 2e38f, 0, 1,
+       "следующее значение x"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

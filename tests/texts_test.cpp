@@ -50,7 +50,7 @@ TEST(CellTexts, FewerTermsShowInSAndTheDifference) {
     three.push_back(CellTexts(row, ","));
   });
   EXPECT_EQ(three.back(), (std::array<std::string, 4>{"1,0", "0,438825",
-                                                       "0,450000", "0,011175"}));
+                                                      "0,450000", "0,011175"}));
   TabulateSeries(0.1f, 1.0f, 0.1f, 0, [&](const TSeriesRow &row) {
     none.push_back(CellTexts(row, ","));
   });
@@ -107,12 +107,12 @@ TEST(FloatToStrF, RefusesWhatItCannotWrite) {
   EXPECT_THROW(FloatToStrF(1.0L, 19, 6, ","), std::invalid_argument);
   EXPECT_THROW(FloatToStrF(1.0L, 8, -1, ","), std::invalid_argument);
   EXPECT_THROW(FloatToStrF(1.0L, 8, 19, ","), std::invalid_argument);
-  EXPECT_THROW(FloatToStrF(std::numeric_limits<long double>::infinity(), 8, 6,
-                           ","),
-               std::invalid_argument);
-  EXPECT_THROW(FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), 8,
-                           6, ","),
-               std::invalid_argument);
+  EXPECT_THROW(
+      FloatToStrF(std::numeric_limits<long double>::infinity(), 8, 6, ","),
+      std::invalid_argument);
+  EXPECT_THROW(
+      FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), 8, 6, ","),
+      std::invalid_argument);
 }
 
 TEST(StrToFloat, ReadsDecimalFractionsWithTheGivenSeparator) {
@@ -227,13 +227,14 @@ TEST(StrToInt, ReadsSignedThirtyTwoBitIntegers) {
     const char *text;
     std::int32_t value;
   };
-  const Case cases[] = {{"10", 10},
-                        {" -5 ", -5},
-                        {"+7", 7},
-                        {"007", 7},
-                        {"2147483647", 2147483647},
-                        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-                        {"-0", 0}};
+  const Case cases[] = {
+      {"10", 10},
+      {" -5 ", -5},
+      {"+7", 7},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"-0", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StrToInt(c.text), c.value);
@@ -241,10 +242,21 @@ TEST(StrToInt, ReadsSignedThirtyTwoBitIntegers) {
 }
 
 TEST(StrToInt, RefusesAnythingElse) {
-  const char *cases[] = {"",          "  ",         "2147483648", "-2147483649",
-                         "99999999999999999999",    "1,5",        "1.5",
-                         "1e3",       "0x10",       "$10",        "10 000",
-                         "-",         "+",          "1-",         "ten",
+  const char *cases[] = {"",
+                         "  ",
+                         "2147483648",
+                         "-2147483649",
+                         "99999999999999999999",
+                         "1,5",
+                         "1.5",
+                         "1e3",
+                         "0x10",
+                         "$10",
+                         "10 000",
+                         "-",
+                         "+",
+                         "1-",
+                         "ten",
                          "\u0661\u0662" /* Arabic-Indic digits */};
   for (const char *text : cases) {
     SCOPED_TRACE(text);

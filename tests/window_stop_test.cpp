@@ -10,7 +10,8 @@
 namespace {
 
 TEST(FullStopLocale, DefaultsUseTheRegionalSeparatorAndTheFirstClickWorks) {
-  ASSERT_EQ(QLocale::system().decimalPoint(), ".") << "run with LC_ALL=en_US.UTF-8";
+  ASSERT_EQ(QLocale::system().decimalPoint(), ".")
+      << "run with LC_ALL=en_US.UTF-8";
   DialogWatch watch;
   TForm1 form;
   EXPECT_EQ(form.Edit3->text(), "0.1");
@@ -30,7 +31,8 @@ TEST(FullStopLocale, CommaTextIsAConversionError) {
   form.Edit3->setText("0,1");
   const auto boxes = watch.Expecting([&] { form.Button1->click(); });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith("Поле a: «0,1»")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith("Поле a: «0,1»"))
+      << boxes[0].text.toStdString();
   EXPECT_TRUE(boxes[0].text.contains("«.»"));
   EXPECT_EQ(form.StringGrid1->RowCount(), 11);
 }

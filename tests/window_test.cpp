@@ -95,8 +95,8 @@ TEST_F(Window, StartsWithTheDesignedLayoutAndTexts) {
 }
 
 TEST_F(Window, FocusMovesInTabOrder) {
-  const QWidget *order[] = {form->Edit3, form->Button1, form->Button2,
-                            form->Edit1, form->Edit2,   form->Edit4,
+  const QWidget *order[] = {form->Edit3,      form->Button1, form->Button2,
+                            form->Edit1,      form->Edit2,   form->Edit4,
                             form->StringGrid1};
   const auto nextTabStop = [](const QWidget *w) {
     do
@@ -154,10 +154,11 @@ TEST_F(Window, WalkWithoutRowsKeepsRowOne) {
 TEST_F(Window, FieldThatDoesNotParseLeavesTableAndFieldsAlone) {
   form->Button1->click();
   Type(form->Edit1, "1.0");
-  const auto boxes =
-      watch.Expecting([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+  const auto boxes = watch.Expecting(
+      [&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith("Поле b: «1.0»")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith("Поле b: «1.0»"))
+      << boxes[0].text.toStdString();
   EXPECT_TRUE(boxes[0].text.contains("«,»"));
   EXPECT_EQ(boxes[0].parent, form.get());
   EXPECT_EQ(form->StringGrid1->RowCount(), 11);
@@ -181,7 +182,8 @@ TEST_F(Window, FieldErrorsNameTheField) {
     Type(c.edit, c.text);
     const auto boxes = watch.Expecting([&] { form->Button1->click(); });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(c.says)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says))
+        << boxes[0].text.toStdString();
     Type(c.edit, kept);
   }
 }
@@ -190,7 +192,8 @@ TEST_F(Window, StepThatCannotMoveXIsRefused) {
   Type(form->Edit2, "0");
   const auto boxes = watch.Expecting([&] { form->Button1->click(); });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.contains("Шаг h = 0")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("Шаг h = 0"))
+      << boxes[0].text.toStdString();
   EXPECT_EQ(form->StringGrid1->RowCount(), 2);
 }
 
@@ -201,7 +204,8 @@ TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {
   Type(form->Edit4, "1");
   const auto boxes = watch.Expecting([&] { form->Button1->click(); });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith("Переполнение")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith("Переполнение"))
+      << boxes[0].text.toStdString();
   EXPECT_EQ(form->StringGrid1->RowCount(), 3);
   EXPECT_EQ(form->StringGrid1->Cells(0, 1), "1,0000E+19");
   EXPECT_EQ(form->StringGrid1->model()->rowCount(), 2);

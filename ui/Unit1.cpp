@@ -6,11 +6,13 @@
 #include "ui/progress.h"
 
 #include "ui/jpegimage.h"
+#include "ui/plotwindow.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
+#include <QShortcut>
 
 TForm1 *Form1 = nullptr;
 
@@ -28,8 +30,8 @@ Control *Place(Control *control, int left, int top, int width, int height) {
 }
 
 QLabel *MakeLabel(QWidget *parent, const char *caption, int top) {
-  auto *label = Place(new QLabel(QString::fromUtf8(caption), parent), 16, top,
-                      31, 20);
+  auto *label =
+      Place(new QLabel(QString::fromUtf8(caption), parent), 16, top, 31, 20);
   label->setFont(TForm::LargeBoldFont());
   return label;
 }
@@ -75,8 +77,9 @@ QImage TaskPicture() {
     throw EInvalidGraphic("Рисунок с формулами не найден в программе");
   const QByteArray bytes = file.readAll();
   TJPEGImage jpeg;
-  jpeg.LoadFromMemory(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                      static_cast<std::size_t>(bytes.size()));
+  jpeg.LoadFromMemory(
+      reinterpret_cast<const unsigned char *>(bytes.constData()),
+      static_cast<std::size_t>(bytes.size()));
   return jpeg.Bitmap();
 }
 
@@ -90,7 +93,8 @@ QIcon ProgramIcon() {
 // The default texts are written for a comma; elsewhere they take the
 // regional separator so that the first click works.
 QString DefaultText(const char *text, const std::string &separator) {
-  return QString::fromUtf8(text).replace(',', QString::fromStdString(separator));
+  return QString::fromUtf8(text).replace(',',
+                                         QString::fromStdString(separator));
 }
 
 } // namespace
@@ -106,8 +110,8 @@ TForm1::TForm1(QWidget *parent)
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
   Button1 = Place(new QPushButton(QString::fromUtf8("Вычислить"), this), 32,
                   192, 75, 25);
-  Button2 = Place(new QPushButton(QString::fromUtf8("Выход"), this), 32, 232,
-                  75, 25);
+  Button2 =
+      Place(new QPushButton(QString::fromUtf8("Выход"), this), 32, 232, 75, 25);
   Label5 = MakeLabel(this, "b = ", 48);
   Edit1 = MakeEdit(this, DefaultText("1,0", separator_), 44);
   Label6 = MakeLabel(this, "h = ", 80);
@@ -139,6 +143,10 @@ TForm1::TForm1(QWidget *parent)
     connect(edit, &QLineEdit::returnPressed, this,
             [this] { Handle([this] { Button1Click(Button1); }); });
 
+  connect(StringGrid1, &TStringGrid::PlotRequested, this, &TForm1::ShowPlot);
+  auto *plotKey = new QShortcut(Qt::Key_F2, this);
+  connect(plotKey, &QShortcut::activated, this, &TForm1::ShowPlot);
+
   Handle([this] { FormCreate(this); });
 }
 
@@ -161,7 +169,8 @@ void TForm1::Button1Click(TObject *) {
   const std::int32_t n = ReadInteger(Edit4, "n");
 
   StringGrid1->SetRowCount(2);
-  WalkProgress progress(this, progressDelayMs_, [this] { StringGrid1->Flush(); });
+  WalkProgress progress(this, progressDelayMs_,
+                        [this] { StringGrid1->Flush(); });
   progress_ = &progress;
   // Whatever ends the walk, the view hears of every row and a close that
   // came during the walk goes ahead.
@@ -191,6 +200,15 @@ void TForm1::Button1Click(TObject *) {
 
 void TForm1::Button2Click(TObject *) { Close(); }
 
+void TForm1::ShowPlot() {
+  if (plot_ == nullptr)
+    plot_ = new PlotWindow(this);
+  plot_->Plot(*StringGrid1);
+  plot_->show();
+  plot_->raise();
+  plot_->activateWindow();
+}
+
 void TForm1::closeEvent(QCloseEvent *event) {
   if (progress_ != nullptr) {
     // Stop the walk first; the window closes once its handler has returned.
@@ -199,5 +217,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
     event->ignore();
     return;
   }
+  if (plot_ != nullptr)
+    plot_->close();
   TForm::closeEvent(event);
 }

@@ -12,7 +12,8 @@
 // Who does what: the handlers read the fields and hand the texts to the
 // conversions in tabulation/texts.h, walk tabulation/series.h, and store
 // each row in StringGrid1, which writes the cell texts when they are shown.
-// Errors travel as exceptions to TForm::Handle, which shows them.
+// Errors travel as exceptions to TForm::Handle, which shows them. Copying
+// cells and the plot window only read what the grid holds.
 
 #include "ui/form.h"
 #include "ui/image.h"
@@ -24,6 +25,7 @@
 
 #include <string>
 
+class PlotWindow;
 class WalkProgress;
 
 class TForm1 : public TForm {
@@ -53,12 +55,18 @@ public:
   // How long a walk runs before its progress dialog shows.
   void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
 
+  // Opens (or brings forward) the plot of the rows in the table: F2, or
+  // «График» in the table's context menu.
+  void ShowPlot();
+  PlotWindow *Plot() const { return plot_; }
+
 protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  std::string separator_; // the regional decimal separator, UTF-8
+  std::string separator_;            // the regional decimal separator, UTF-8
   WalkProgress *progress_ = nullptr; // while a walk runs
+  PlotWindow *plot_ = nullptr;
   bool closePending_ = false;
   int progressDelayMs_ = 500;
 };

@@ -16,9 +16,9 @@ void PrepareApplication() {
   if (done || QCoreApplication::instance() == nullptr)
     return;
   done = true;
-  QFont::insertSubstitutions(kDesignFace, {"Liberation Sans", "Arimo",
-                                           "DejaVu Sans", "Arial",
-                                           "Helvetica"});
+  QFont::insertSubstitutions(
+      kDesignFace,
+      {"Liberation Sans", "Arimo", "DejaVu Sans", "Arial", "Helvetica"});
   auto *translator = new QTranslator(QCoreApplication::instance());
   if (translator->load(QLocale(QLocale::Russian), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -60,7 +60,7 @@ void TForm::Handle(const std::function<void()> &handler) {
 }
 
 void ShowException(QWidget *parent, const std::exception &error) {
-  const QString title =
-      parent ? parent->window()->windowTitle() : QApplication::applicationName();
+  const QString title = parent ? parent->window()->windowTitle()
+                               : QApplication::applicationName();
   QMessageBox::critical(parent, title, QString::fromUtf8(error.what()));
 }

@@ -17,7 +17,8 @@ class WalkProgress {
 public:
   // beforeEvents runs before every pass of the event loop (the grid tells
   // its view of new rows there).
-  WalkProgress(QWidget *window, int delayMs, std::function<void()> beforeEvents);
+  WalkProgress(QWidget *window, int delayMs,
+               std::function<void()> beforeEvents);
   ~WalkProgress();
   WalkProgress(const WalkProgress &) = delete;
   WalkProgress &operator=(const WalkProgress &) = delete;

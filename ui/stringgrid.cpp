@@ -3,9 +3,15 @@
 #include "tabulation/texts.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -32,7 +38,8 @@ public:
     if (size >= size_)
       return;
     size_ = size;
-    chunks_.resize(static_cast<std::size_t>((size + kChunkRows - 1) / kChunkRows));
+    chunks_.resize(
+        static_cast<std::size_t>((size + kChunkRows - 1) / kChunkRows));
   }
 
 private:
@@ -54,9 +61,58 @@ public:
     return parent.isValid() ? 0 : kColumns;
   }
   QVariant data(const QModelIndex &index, int role) const override {
-    if (role == Qt::DisplayRole && index.isValid())
+    if (!index.isValid())
+      return {};
+    if (role == Qt::DisplayRole)
       return Text(index.column(), index.row() + 1);
+    if (role == Qt::ToolTipRole)
+      return FullValue(index.column(), index.row() + 1);
     return {};
+  }
+
+  // The shortest text that gives back the stored single or double exactly.
+  QString FullValue(int col, int row) const {
+    if (texts_.contains(QPoint(col, row)))
+      return {};
+    const TSeriesRow *values = SeriesRow(row);
+    if (values == nullptr)
+      return {};
+    const std::string text = col == 0   ? ShortestText(values->x, separator_)
+                             : col == 1 ? ShortestText(values->y, separator_)
+                             : col == 2
+                                 ? ShortestText(values->s, separator_)
+                                 : ShortestText(values->diff, separator_);
+    return QString::fromStdString(text);
+  }
+
+  // Cell texts as tab-separated lines, one per row, for a spreadsheet.
+  // `selected(col, row)` says which cells of the box go in; the others stay
+  // empty between their tabs.
+  template <typename Selected>
+  QString Lines(int top, int bottom, int left, int right,
+                const Selected &selected) const {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(bottom - top + 1) *
+                static_cast<std::size_t>(right - left + 1) * 10);
+    std::array<std::string, kColumns> cells;
+    for (int row = top; row <= bottom; ++row) {
+      const TSeriesRow *values =
+          row > 0 && texts_.isEmpty() ? SeriesRow(row) : nullptr;
+      if (values != nullptr)
+        cells = CellTexts(*values, separator_);
+      for (int col = left; col <= right; ++col) {
+        if (col > left)
+          out += '\t';
+        if (!selected(col, row))
+          continue;
+        if (values != nullptr)
+          out += cells[static_cast<std::size_t>(col)];
+        else
+          out += Text(col, row).toStdString();
+      }
+      out += '\n';
+    }
+    return QString::fromStdString(out);
   }
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role) const override {
@@ -103,9 +159,10 @@ public:
     if (const auto it = texts_.find(QPoint(col, row)); it != texts_.end())
       return *it;
     if (row - 1 < store_.Size()) {
-      const std::string text = CellTexts(store_.At(row - 1), separator_)
-          [static_cast<std::size_t>(col)];
-      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      const std::string text = CellTexts(
+          store_.At(row - 1), separator_)[static_cast<std::size_t>(col)];
+      return QString::fromUtf8(text.data(),
+                               static_cast<qsizetype>(text.size()));
     }
     return {};
   }
@@ -179,6 +236,8 @@ TStringGrid::TStringGrid(QWidget *parent)
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setFixedHeight(24);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
   setWordWrap(false);
   setTextElideMode(Qt::ElideNone);
   setCornerButtonEnabled(false);
@@ -211,3 +270,57 @@ void TStringGrid::SetDecimalSeparator(const QString &separator) {
 }
 
 void TStringGrid::Flush() { model_->Flush(); }
+
+QString TStringGrid::SelectedText() const {
+  const QItemSelection selection = selectionModel()->selection();
+  if (selection.isEmpty())
+    return {};
+  // The box around every selected range, in grid rows (model row + 1).
+  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+  for (const QItemSelectionRange &range : selection) {
+    top = std::min(top, range.top() + 1);
+    bottom = std::max(bottom, range.bottom() + 1);
+    left = std::min(left, range.left());
+    right = std::max(right, range.right());
+  }
+  // Whole columns (everything, or columns picked in the header) take the
+  // header line along.
+  if (top == 1 && bottom == model_->rowCount())
+    top = 0;
+  if (selection.size() == 1)
+    return model_->Lines(top, bottom, left, right,
+                         [](int, int) { return true; });
+  return model_->Lines(top, bottom, left, right, [&](int col, int row) {
+    if (row == 0)
+      return true;
+    for (const QItemSelectionRange &range : selection)
+      if (range.contains(row - 1, col, QModelIndex()))
+        return true;
+    return false;
+  });
+}
+
+void TStringGrid::CopySelection() {
+  if (const QString text = SelectedText(); !text.isEmpty())
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event) {
+  if (event == QKeySequence::Copy) {
+    CopySelection();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TStringGrid::contextMenuEvent(QContextMenuEvent *event) {
+  QMenu menu(this);
+  QAction *copy =
+      menu.addAction("Копировать", this, &TStringGrid::CopySelection);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(selectionModel()->hasSelection());
+  QAction *plot = menu.addAction("График", this, &TStringGrid::PlotRequested);
+  plot->setShortcut(Qt::Key_F2);
+  menu.exec(event->globalPos());
+}

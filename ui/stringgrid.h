@@ -46,6 +46,20 @@ public:
   // Tells the view of the rows added since the last flush.
   void Flush();
 
+  // The selected cells as tab-separated lines, exactly as they show, with
+  // the header line when whole columns are selected; Ctrl+C and «Копировать»
+  // put it on the clipboard.
+  QString SelectedText() const;
+  void CopySelection();
+
+signals:
+  // «График» in the context menu.
+  void PlotRequested();
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
   GridModel *model_;
 };

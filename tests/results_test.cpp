@@ -1,0 +1,185 @@
+// Working with the results: copying cells, their full values, the plot.
+
+#include "tests/gui_fixture.h"
+#include "ui/Unit1.h"
+#include "ui/decimation.h"
+#include "ui/plotwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineSeries>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class Results : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>();
+    form->show();
+    form->Button1->click();
+    grid = form->StringGrid1;
+  }
+
+  void Select(int firstRow, int firstCol, int lastRow, int lastCol) {
+    // Grid rows; the model row is one less.
+    QAbstractItemModel *model = grid->model();
+    grid->selectionModel()->select(
+        QItemSelection(model->index(firstRow - 1, firstCol),
+                       model->index(lastRow - 1, lastCol)),
+        QItemSelectionModel::ClearAndSelect);
+  }
+
+  QString CopiedWith(const std::function<void()> &copy) {
+    QGuiApplication::clipboard()->clear();
+    copy();
+    return QGuiApplication::clipboard()->text();
+  }
+
+  DialogWatch watch;
+  std::unique_ptr<TForm1> form;
+  TStringGrid *grid = nullptr;
+};
+
+TEST_F(Results, CtrlCCopiesTheSelectedCellsAsTabSeparatedLines) {
+  Select(2, 1, 3, 2);
+  const QString copied = CopiedWith(
+      [&] { QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier); });
+  EXPECT_EQ(copied, "0,019869\t0,019869\n0,044348\t0,044348\n");
+}
+
+TEST_F(Results, SelectingEverythingCopiesTheHeaderLineToo) {
+  const QString copied = CopiedWith([&] {
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    grid->CopySelection();
+  });
+  const QStringList lines = copied.split('\n');
+  ASSERT_EQ(lines.size(), 12); // header, ten rows, and the end of the last
+  EXPECT_EQ(lines[0], "      x\t     Y(x)\t     S(x)\t | Y(x)-S(x) |");
+  EXPECT_EQ(lines[1], "0,1\t0,004992\t0,004992\t0,000000");
+  EXPECT_EQ(lines[10], "1,0\t0,438825\t0,437643\t0,001182");
+}
+
+TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
+  QAbstractItemModel *model = grid->model();
+  grid->selectionModel()->select(model->index(0, 0),
+                                 QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->select(model->index(1, 3),
+                                 QItemSelectionModel::Select);
+  EXPECT_EQ(grid->SelectedText(), "0,1\t\t\t\n\t\t\t0,000000\n");
+}
+
+TEST_F(Results, HoverShowsTheFullValue) {
+  QAbstractItemModel *model = grid->model();
+  const auto tip = [&](int row, int col) {
+    return model->index(row - 1, col).data(Qt::ToolTipRole).toString();
+  };
+  EXPECT_EQ(grid->Cells(3, 1), "0,000000");
+  EXPECT_EQ(tip(1, 3), "4,656612873077393e-10");
+  EXPECT_EQ(tip(1, 0), "0,1");
+  EXPECT_EQ(tip(10, 0), "1,0000001");
+  EXPECT_EQ(tip(1, 1), "0,0049917");
+}
+
+TEST_F(Results, F2PlotsTheRowsOfTheTable) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form->Edit2, Qt::Key_F2);
+  PlotWindow *plot = form->Plot();
+  ASSERT_NE(plot, nullptr);
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_FALSE(plot->ValuesChart()->title().isEmpty());
+  ASSERT_EQ(plot->FunctionSeries()->count(), 10);
+  ASSERT_EQ(plot->SeriesSeries()->count(), 10);
+  EXPECT_FLOAT_EQ(plot->FunctionSeries()->at(9).y(), grid->SeriesRow(10)->y);
+  // Zero differences are left out of the logarithmic plot.
+  EXPECT_EQ(plot->DifferenceSeries()->count(), 7);
+  for (const QPointF &p : plot->DifferenceSeries()->points())
+    EXPECT_GT(p.y(), 0);
+
+  // A new click, and the plot opened again shows the new rows.
+  form->Edit1->setText("0,5");
+  form->Button1->click();
+  form->ShowPlot();
+  EXPECT_EQ(plot->FunctionSeries()->count(), 5);
+}
+
+TEST_F(Results, ManyRowsArePlottedWithTheirExtents) {
+  form->Edit3->setText("-3");
+  form->Edit1->setText("3");
+  form->Edit2->setText("0,0001");
+  form->Edit4->setText("15");
+  form->Button1->click();
+  const int rows = grid->RowCount() - 1;
+  ASSERT_GT(rows, 50000);
+  form->ShowPlot();
+  const QLineSeries *ys = form->Plot()->FunctionSeries();
+  const QLineSeries *ss = form->Plot()->SeriesSeries();
+  EXPECT_LT(ys->count(), rows / 4);
+  const auto extent = [](const QLineSeries *series) {
+    const auto points = series->points();
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    return std::pair(low->y(), high->y());
+  };
+  float yLow = INFINITY, yHigh = -INFINITY, sLow = INFINITY, sHigh = -INFINITY;
+  for (int r = 1; r <= rows; ++r) {
+    yLow = std::min(yLow, grid->SeriesRow(r)->y);
+    yHigh = std::max(yHigh, grid->SeriesRow(r)->y);
+    sLow = std::min(sLow, grid->SeriesRow(r)->s);
+    sHigh = std::max(sHigh, grid->SeriesRow(r)->s);
+  }
+  EXPECT_EQ(extent(ys), std::pair(double(yLow), double(yHigh)));
+  EXPECT_EQ(extent(ss), std::pair(double(sLow), double(sHigh)));
+  EXPECT_EQ(ys->at(0).x(), double(grid->SeriesRow(1)->x));
+  EXPECT_EQ(ys->at(ys->count() - 1).x(), double(grid->SeriesRow(rows)->x));
+}
+
+TEST(Decimation, KeepsEveryColumnsLowestAndHighestPoint) {
+  constexpr int kPoints = 100000, kColumns = 100;
+  MinMaxDecimator decimator(0.0, 1.0, kColumns);
+  std::vector<std::pair<double, double>> all;
+  for (int i = 0; i < kPoints; ++i) {
+    const double x = i / double(kPoints - 1);
+    const double y = std::sin(40 * x) + 0.3 * std::sin(3000 * x);
+    all.emplace_back(x, y);
+    decimator.Add(x, y);
+  }
+  const auto kept = decimator.Take();
+  EXPECT_LE(kept.size(), 2u * kColumns);
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+  for (int c = 0; c < kColumns; ++c) {
+    double low = INFINITY, high = -INFINITY, keptLow = INFINITY,
+           keptHigh = -INFINITY;
+    const auto column = [&](double x) {
+      return std::min(int(x * kColumns), kColumns - 1);
+    };
+    for (const auto &[x, y] : all)
+      if (column(x) == c) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    for (const auto &[x, y] : kept)
+      if (column(x) == c) {
+        keptLow = std::min(keptLow, y);
+        keptHigh = std::max(keptHigh, y);
+      }
+    EXPECT_EQ(low, keptLow) << c;
+    EXPECT_EQ(high, keptHigh) << c;
+  }
+  MinMaxDecimator few(0.0, 1.0, kColumns);
+  few.Add(0.0, 1.0);
+  few.Add(0.5, 2.0);
+  EXPECT_EQ(few.Take().size(), 2u) << "short runs are kept whole";
+}
+
+} // namespace
