@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 namespace {
 
 TForm1 *window = nullptr;
+double clickPerWalk = 0;
 
 // Resident memory in bytes: now, and at its peak since the last reset.
 long ProcStatusKb(const char *field) {
@@ -65,29 +67,37 @@ void ShrinkTable() {
   Click();
 }
 
-void BareWalk(benchmark::State &state) {
+// The bare walk and the click over the same inputs, in turns, so that both
+// see the same machine; the ratio of their sums is the figure.
+void ClickAgainstBareWalk(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  double walkSeconds = 0, clickSeconds = 0;
   std::int64_t rows = 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    ShrinkTable();
+    const auto start = Clock::now();
     TabulateSeries(0.0f, 1.0f, 0.000001f, 10, [&](const TSeriesRow &row) {
       benchmark::DoNotOptimize(row);
       ++rows;
     });
+    const auto walked = Clock::now();
+    SetFields("0", "1", "0,000001", "10");
+    Click();
+    const auto clicked = Clock::now();
+    walkSeconds += std::chrono::duration<double>(walked - start).count();
+    clickSeconds += std::chrono::duration<double>(clicked - walked).count();
+    state.SetIterationTime(std::chrono::duration<double>(clicked - walked).count());
+  }
   state.counters["rows"] = benchmark::Counter(
       static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
+  state.counters["click/walk"] = clickSeconds / walkSeconds;
+  clickPerWalk = clickSeconds / walkSeconds;
 }
-BENCHMARK(BareWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void ClickMillionRows(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ShrinkTable();
-    SetFields("0", "1", "0,000001", "10");
-    state.ResumeTiming();
-    Click();
-  }
-  state.counters["rows"] = window->StringGrid1->RowCount() - 1;
-}
-BENCHMARK(ClickMillionRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ClickAgainstBareWalk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 void FillMillionRows() {
   if (window->StringGrid1->RowCount() > 900000)
@@ -149,17 +159,6 @@ BENCHMARK_CAPTURE(MemoryPerRow, longest_walk, "5,9604652e-8", "3")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      seconds[run.run_name.function_name] =
-          run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -178,13 +177,10 @@ int main(int argc, char **argv) {
   window->show();
   QTest::qWait(50);
 
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  const auto walk = recorder.seconds.find("BareWalk");
-  const auto click = recorder.seconds.find("ClickMillionRows");
-  if (walk != recorder.seconds.end() && click != recorder.seconds.end())
+  benchmark::RunSpecifiedBenchmarks();
+  if (clickPerWalk > 0)
     std::printf("\nclick / bare walk: %.2f (goal: at most 1.3)\n",
-                click->second / walk->second);
+                clickPerWalk);
   benchmark::Shutdown();
   delete window;
 }

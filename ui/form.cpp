@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
 
 namespace {
@@ -47,6 +48,16 @@ QFont TForm::LargeBoldFont() {
   font.setPixelSize(16);
   font.setBold(true);
   return font;
+}
+
+void TForm::showEvent(QShowEvent *event) {
+  if (!placed_ && !parentWidget() && screen() != nullptr) {
+    placed_ = true;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  QWidget::showEvent(event);
 }
 
 void TForm::Handle(const std::function<void()> &handler) {

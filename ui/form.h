@@ -30,6 +30,14 @@ public:
   // design's 96 dpi.
   static QFont WindowFont();
   static QFont LargeBoldFont();
+
+protected:
+  // The first time it shows, a form places itself in the middle of its
+  // screen.
+  void showEvent(QShowEvent *event) override;
+
+private:
+  bool placed_ = false;
 };
 
 // Shows an error the way the message loop does: a message box with the

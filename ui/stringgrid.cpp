@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr int kChunkRows = 1 << 16;
-constexpr int kBatchRows = 1 << 14; // rows announced to the view at once
 
 // Walk rows in fixed-size chunks: growing never copies or doubles memory.
 class RowStore {
@@ -138,8 +137,6 @@ public:
         announced_ = rows - 1;
         endRemoveRows();
       }
-    } else if (rows - 1 - announced_ >= kBatchRows) {
-      Flush();
     }
   }
 

@@ -6,8 +6,9 @@
 // A grid can hold millions of rows. Rows of the walk are stored compactly as
 // TSeriesRow (24 bytes) and turned into their cell texts only when the view
 // or a caller asks for them; any other cell holds its own text. The grid's
-// row count is exact at every moment, while the view hears of new rows in
-// batches (Flush()), so filling it costs little more than the walk itself.
+// row count is exact at every moment, while the view hears of new rows only
+// when Flush() is called (before the event loop runs, and when a walk ends),
+// so filling it costs little more than the walk itself.
 
 #include "tabulation/series.h"
 
