@@ -46,12 +46,15 @@ SeriesWalk::SeriesWalk(float a, float b, float h, std::int32_t n,
       end_(static_cast<long double>(b) + h), n_(n),
       separator_(decimalSeparator), x_(a) {}
 
-bool SeriesWalk::SumSeries(float x, float &s) const {
+bool SeriesWalk::SumSeries(float x, float &s) {
   s = 0.0f;
   int sign = 1;
   for (std::int64_t k = 1; k <= n_; ++k) {
-    if (poll_ && k % kPollEvery == 0 && !poll_())
-      return false;
+    if (poll_ && k % kPollEvery == 0) {
+      termsDone_ = k;
+      if (!poll_())
+        return false;
+    }
     // A fresh pow for every power, x and 2k passed as doubles.
     const double p =
         std::pow(static_cast<double>(x), static_cast<double>(2 * k));
@@ -121,6 +124,7 @@ bool SeriesWalk::Next(TSeriesRow &row) {
   }
 
   try {
+    termsDone_ = 0;
     row.x = x_;
     row.y = ComputeY(x_, separator_);
     if (!SumSeries(x_, row.s)) {
@@ -142,7 +146,12 @@ double SeriesWalk::Progress() const {
   const long double span = end_ - a_;
   if (!(span > 0))
     return 1.0;
-  const long double done = (x_ - static_cast<long double>(a_)) / span;
+  // Within a long row, the share of its terms summed counts as part of a
+  // step.
+  const long double inRow =
+      n_ > 0 ? static_cast<long double>(termsDone_) / n_ : 0.0L;
+  const long double done =
+      (x_ - static_cast<long double>(a_) + inRow * h_) / span;
   return done < 0 ? 0.0 : done > 1 ? 1.0 : static_cast<double>(done);
 }
 

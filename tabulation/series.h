@@ -45,7 +45,7 @@ public:
   // returning false abandons the walk (Next() then returns false).
   void SetPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
 
-  // Where the current x lies between a and b + h, from 0 to 1.
+  // How far the walk has come from a towards b + h, from 0 to 1.
   double Progress() const;
 
   // The number of rows delivered so far.
@@ -53,7 +53,7 @@ public:
 
 private:
   void Advance();
-  bool SumSeries(float x, float &s) const;
+  bool SumSeries(float x, float &s);
 
   float a_, h_;
   long double end_; // b + h in extended, the bound every x is tested against
@@ -61,6 +61,7 @@ private:
   std::string separator_;
   std::function<bool()> poll_;
   float x_;
+  std::int64_t termsDone_ = 0; // of the row being summed, as last polled
   std::int64_t rows_ = 0;
   bool ended_ = false;
 };

@@ -248,6 +248,23 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(Window, CancelReachesIntoARowOfManyTerms) {
+  // One row of 2^31 - 1 terms takes most of a minute.
+  Type(form->Edit3, "1");
+  Type(form->Edit1, "1");
+  Type(form->Edit4, "2147483647");
+  form->SetProgressDelay(0);
+  int dialogs = 0;
+  watch.OnOtherDialog([&](QWidget *dialog) {
+    ++dialogs;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+      button->click();
+  });
+  form->Button1->click();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+}
+
 TEST_F(Window, ClosingDuringAWalkStopsItAndClosesTheWindow) {
   StartLongWalk(*form);
   watch.OnOtherDialog([&](QWidget *) { form->close(); });

@@ -8,6 +8,7 @@
 #include "ui/jpegimage.h"
 #include "ui/plotwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
@@ -104,6 +105,8 @@ TForm1::TForm1(QWidget *parent)
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(QString::fromUtf8("ЛР№ 2. Пример 2.2. Циклы."));
   setWindowIcon(ProgramIcon());
+  if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
+    QApplication::setWindowIcon(windowIcon());
   setFixedSize(kClientWidth, kClientHeight);
 
   Label3 = MakeLabel(this, "a = ", 16);
