@@ -3,7 +3,6 @@
 // memory. Goals: a million-row click within 1.3 times the bare walk, and at
 // most 40 bytes of added peak memory per data row.
 
-#include "tabulation/errors.h"
 #include "tabulation/series.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -14,12 +13,11 @@
 #include <QTest>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
-#include <map>
 #include <string>
 
 namespace {
@@ -86,7 +84,8 @@ void ClickAgainstBareWalk(benchmark::State &state) {
     const auto clicked = Clock::now();
     walkSeconds += std::chrono::duration<double>(walked - start).count();
     clickSeconds += std::chrono::duration<double>(clicked - walked).count();
-    state.SetIterationTime(std::chrono::duration<double>(clicked - walked).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(clicked - walked).count());
   }
   state.counters["rows"] = benchmark::Counter(
       static_cast<double>(rows), benchmark::Counter::kAvgIterations);
