@@ -2,6 +2,7 @@
 // the four cell texts of a row costs no more than computing the row at n = 10.
 
 #include "tabulation/series.h"
+#include "tabulation/rowtexts.h"
 #include "tabulation/texts.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "tabulation/series.h"
 
 #include "tabulation/errors.h"
-#include "tabulation/texts.h"
+#include "tabulation/messages.h"
 
 #include <cmath>
 #include <limits>
@@ -12,14 +12,6 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 namespace {
 
 constexpr std::int64_t kPollEvery = 1 << 16;
-
-std::string Num(float v, std::string_view sep) { return ShortestText(v, sep); }
-
-[[noreturn]] void Overflow(const std::string &what, float x,
-                           std::string_view sep) {
-  throw ERangeError("Переполнение при x = " + Num(x, sep) + ": " + what +
-                    ". Вычисление остановлено.");
-}
 
 float ComputeY(float x, std::string_view sep) {
   // x * atan(x): atan of the double x, the product formed and kept in extended.
@@ -33,7 +25,7 @@ float ComputeY(float x, std::string_view sep) {
   // The difference in extended, stored as single.
   const float y = static_cast<float>(t - static_cast<long double>(logarithm));
   if (std::isinf(y))
-    Overflow("Y(x) выходит за пределы одинарной точности", x, sep);
+    throw ERangeError(message::YBeyondSingle(x, sep));
   return y;
 }
 
@@ -59,9 +51,7 @@ bool SeriesWalk::SumSeries(float x, float &s) {
     const double p =
         std::pow(static_cast<double>(x), static_cast<double>(2 * k));
     if (std::isinf(p))
-      Overflow("x^" + std::to_string(2 * k) +
-                   " выходит за пределы двойной точности",
-               x, separator_);
+      throw ERangeError(message::PowerBeyondDouble(x, 2 * k, separator_));
     // 2k(2k - 1) in 64 bits: exact for every k an int32 n allows.
     const auto d = static_cast<std::uint64_t>(2 * k) *
                    static_cast<std::uint64_t>(2 * k - 1);
@@ -70,7 +60,7 @@ bool SeriesWalk::SumSeries(float x, float &s) {
     // The sum formed in extended, stored as single: one rounding per term.
     s = static_cast<float>(s + term);
     if (std::isinf(s))
-      Overflow("S(x) выходит за пределы одинарной точности", x, separator_);
+      throw ERangeError(message::SBeyondSingle(x, separator_));
     sign = -sign;
   }
   return true;
@@ -80,15 +70,9 @@ void SeriesWalk::Advance() {
   // x + h formed in extended, stored as single.
   const float next = static_cast<float>(x_ + static_cast<long double>(h_));
   if (std::isinf(next))
-    throw ERangeError("Переполнение: следующее значение x = " +
-                      Num(x_, separator_) + " + " + Num(h_, separator_) +
-                      " выходит за пределы одинарной точности. Вычисление "
-                      "остановлено.");
+    throw ERangeError(message::NextXBeyondSingle(x_, h_, separator_));
   if (!(next > x_))
-    throw EStepError("Шаг h = " + Num(h_, separator_) +
-                     " слишком мал для x = " + Num(x_, separator_) +
-                     ": x + h округляется обратно к x, и x перестаёт расти. "
-                     "Вычисление остановлено.");
+    throw EStepError(message::StepStalls(x_, h_, separator_));
   x_ = next;
 }
 
@@ -103,11 +87,7 @@ bool SeriesWalk::Next(TSeriesRow &row) {
     const float second = static_cast<float>(x_ + static_cast<long double>(h_));
     if (!(second > x_)) {
       ended_ = true;
-      throw EStepError("Шаг h = " + Num(h_, separator_) +
-                       " не продвигает x вперёд от a = " + Num(a_, separator_) +
-                       (h_ > 0 ? ": x + h округляется обратно к x"
-                               : ": шаг должен быть больше нуля") +
-                       ". Таблица не заполнялась бы никогда.");
+      throw EStepError(message::StepDoesNotStart(a_, h_, separator_));
     }
   } else {
     try {

@@ -1,8 +1,10 @@
 #include "tabulation/texts.h"
 
 #include "tabulation/errors.h"
+#include "tabulation/messages.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,7 +20,6 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr int kMaxPrecision = 18;
 constexpr int kMaxDigits = 18;
-constexpr std::size_t kQuotedLimit = 40; // code points of a text quoted back
 constexpr std::size_t kMaxSeparator = 8; // bytes; a character is at most 4
 
 constexpr std::array<u128, 39> MakePowersOfTen() {
@@ -177,22 +178,6 @@ std::string LargeText(const Binary &b, int precision, std::string_view sep) {
   return ExponentText(b.negative, digits, exponent, sep);
 }
 
-std::string Quote(std::string_view text) {
-  // At most kQuotedLimit code points, cut on a code point boundary.
-  std::size_t points = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 &&
-        points++ == kQuotedLimit)
-      break;
-  }
-  std::string out = "«";
-  out += text.substr(0, i);
-  if (i < text.size())
-    out += "…";
-  out += "»";
-  return out;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -225,13 +210,9 @@ long double StrToFloat(std::string_view text,
     throw std::invalid_argument("StrToFloat: empty decimal separator");
   const std::string_view body = Trim(text);
   const auto refuse = [&]() -> EConvertError {
-    const std::string expected = "ожидается десятичная дробь с разделителем «" +
-                                 std::string(decimalSeparator) +
-                                 "», например 0" +
-                                 std::string(decimalSeparator) + "5";
-    if (body.empty())
-      return EConvertError("Пустой текст — не число: " + expected);
-    return EConvertError(Quote(text) + " — не число: " + expected);
+    return EConvertError(body.empty()
+                             ? message::EmptyNotANumber(decimalSeparator)
+                             : message::NotANumber(text, decimalSeparator));
   };
 
   // Checked here, then handed to the C library in its own fixed notation.
@@ -267,9 +248,7 @@ long double StrToFloat(std::string_view text,
 
   const long double value = strtold_l(plain.c_str(), nullptr, ClassicLocale());
   if (std::isinf(value))
-    throw ERangeError("Число " + Quote(text) +
-                      " слишком велико: оно выходит за пределы расширенной "
-                      "точности");
+    throw ERangeError(message::BeyondExtended(text));
   return value;
 }
 
@@ -280,13 +259,9 @@ std::int32_t StrToInt(std::string_view text) {
   if (i < body.size() && (body[i] == '+' || body[i] == '-'))
     ++i;
   const std::size_t start = i;
-  if (SkipDigits(body, i) == 0 || i != body.size()) {
-    const std::string expected =
-        "ожидается целое число от -2147483648 до 2147483647";
-    if (body.empty())
-      throw EConvertError("Пустой текст — не целое число: " + expected);
-    throw EConvertError(Quote(text) + " — не целое число: " + expected);
-  }
+  if (SkipDigits(body, i) == 0 || i != body.size())
+    throw EConvertError(body.empty() ? message::EmptyNotAnInteger()
+                                     : message::NotAnInteger(text));
   // Accumulated in 64 bits, stopping once past the 32-bit range.
   std::int64_t magnitude = 0;
   for (std::size_t k = start; k < i; ++k) {
@@ -297,9 +272,7 @@ std::int32_t StrToInt(std::string_view text) {
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max())
-    throw EConvertError(Quote(text) +
-                        " — вне диапазона: допустимы целые числа от "
-                        "-2147483648 до 2147483647");
+    throw EConvertError(message::IntegerOutOfRange(text));
   return static_cast<std::int32_t>(value);
 }
 
@@ -307,11 +280,7 @@ float RoundToSingle(long double value, std::string_view decimalSeparator) {
   // One rounding, straight from extended to single.
   const float single = static_cast<float>(value);
   if (std::isinf(single) && std::isfinite(value))
-    throw ERangeError(
-        "Число " + FloatToStrF(value, 8, 0, decimalSeparator) +
-        " выходит за пределы одинарной точности: допустимы значения до " +
-        FloatToStrF(std::numeric_limits<float>::max(), 8, 0, decimalSeparator) +
-        " по модулю");
+    throw ERangeError(message::BeyondSingle(value, decimalSeparator));
   return single;
 }
 
@@ -381,14 +350,6 @@ std::string FloatToStrF(long double value, int precision, int digits,
   if (b.negative)
     writer.PushSign();
   return writer.Text();
-}
-
-std::array<std::string, 4> CellTexts(const TSeriesRow &row,
-                                     std::string_view decimalSeparator) {
-  return {FloatToStrF(row.x, 5, 1, decimalSeparator),
-          FloatToStrF(row.y, 8, 6, decimalSeparator),
-          FloatToStrF(row.s, 8, 6, decimalSeparator),
-          FloatToStrF(row.diff, 8, 6, decimalSeparator)};
 }
 
 namespace {

@@ -14,9 +14,6 @@
 // thousands separators, the other separator, hexadecimal, inf, nan, trailing
 // junk. A number beyond the extended range is an ERangeError.
 
-#include "tabulation/series.h"
-
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,10 +36,6 @@ float RoundToSingle(long double value, std::string_view decimalSeparator);
 // the value must be finite (std::invalid_argument otherwise).
 std::string FloatToStrF(long double value, int precision, int digits,
                         std::string_view decimalSeparator);
-
-// The four cell texts of a table row: x, Y(x), S(x) and |Y(x) - S(x)|.
-std::array<std::string, 4> CellTexts(const TSeriesRow &row,
-                                     std::string_view decimalSeparator);
 
 // The shortest text that reads back as exactly this single or double.
 std::string ShortestText(float value, std::string_view decimalSeparator);

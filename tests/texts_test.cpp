@@ -1,5 +1,6 @@
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
+#include "tabulation/rowtexts.h"
 #include "tabulation/texts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "ui/stringgrid.h"
 
+#include "tabulation/rowtexts.h"
 #include "tabulation/texts.h"
 
 #include <QAbstractTableModel>

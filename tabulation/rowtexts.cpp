@@ -1,0 +1,38 @@
+#include "tabulation/rowtexts.h"
+
+#include "tabulation/texts.h"
+
+std::array<std::string, 4> CellTexts(const TSeriesRow &row,
+                                     std::string_view decimalSeparator) {
+  return {CellText(row, 0, decimalSeparator), CellText(row, 1, decimalSeparator),
+          CellText(row, 2, decimalSeparator),
+          CellText(row, 3, decimalSeparator)};
+}
+
+std::string CellText(const TSeriesRow &row, int column,
+                     std::string_view decimalSeparator) {
+  switch (column) {
+  case 0:
+    return FloatToStrF(row.x, 5, 1, decimalSeparator);
+  case 1:
+    return FloatToStrF(row.y, 8, 6, decimalSeparator);
+  case 2:
+    return FloatToStrF(row.s, 8, 6, decimalSeparator);
+  default:
+    return FloatToStrF(row.diff, 8, 6, decimalSeparator);
+  }
+}
+
+std::string FullValueText(const TSeriesRow &row, int column,
+                          std::string_view decimalSeparator) {
+  switch (column) {
+  case 0:
+    return ShortestText(row.x, decimalSeparator);
+  case 1:
+    return ShortestText(row.y, decimalSeparator);
+  case 2:
+    return ShortestText(row.s, decimalSeparator);
+  default:
+    return ShortestText(row.diff, decimalSeparator);
+  }
+}
