@@ -1,5 +1,5 @@
 #include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/forms/application.h"
 
 #include <cstdio>
 #include <cstdlib>

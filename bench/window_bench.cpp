@@ -5,7 +5,7 @@
 
 #include "tabulation/series.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/forms/application.h"
 #include "ui/plotwindow.h"
 
 #include <benchmark/benchmark.h>

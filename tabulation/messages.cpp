@@ -106,8 +106,8 @@ std::string StepDoesNotStart(float a, float h, std::string_view separator) {
 }
 
 std::string StepStalls(float x, float h, std::string_view separator) {
-  return "Шаг h = " + ShortestText(h, separator) + " слишком мал для x = " +
-         ShortestText(x, separator) +
+  return "Шаг h = " + ShortestText(h, separator) +
+         " слишком мал для x = " + ShortestText(x, separator) +
          ": x + h округляется обратно к x, и x перестаёт расти. Вычисление "
          "остановлено.";
 }

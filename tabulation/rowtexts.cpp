@@ -4,9 +4,9 @@
 
 std::array<std::string, 4> CellTexts(const TSeriesRow &row,
                                      std::string_view decimalSeparator) {
-  return {CellText(row, 0, decimalSeparator), CellText(row, 1, decimalSeparator),
-          CellText(row, 2, decimalSeparator),
-          CellText(row, 3, decimalSeparator)};
+  return {
+      CellText(row, 0, decimalSeparator), CellText(row, 1, decimalSeparator),
+      CellText(row, 2, decimalSeparator), CellText(row, 3, decimalSeparator)};
 }
 
 std::string CellText(const TSeriesRow &row, int column,

@@ -1,9 +1,9 @@
 // The picture of the formulas: the asset built into the program, its
 // decoding, and where the window shows it.
 
-#include "tests/gui_fixture.h"
+#include "tests/dialogwatch.h"
 #include "ui/Unit1.h"
-#include "ui/jpegimage.h"
+#include "ui/forms/jpegimage.h"
 
 #include <gtest/gtest.h>
 

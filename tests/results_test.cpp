@@ -1,6 +1,6 @@
 // Working with the results: copying cells, their full values, the plot.
 
-#include "tests/gui_fixture.h"
+#include "tests/dialogwatch.h"
 #include "ui/Unit1.h"
 #include "ui/decimation.h"
 #include "ui/plotwindow.h"
@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QChart>
 #include <QClipboard>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -99,7 +102,7 @@ TEST_F(Results, F2PlotsTheRowsOfTheTable) {
   EXPECT_FALSE(plot->ValuesChart()->title().isEmpty());
   ASSERT_EQ(plot->FunctionSeries()->count(), 10);
   ASSERT_EQ(plot->SeriesSeries()->count(), 10);
-  EXPECT_FLOAT_EQ(plot->FunctionSeries()->at(9).y(), grid->SeriesRow(10)->y);
+  EXPECT_FLOAT_EQ(plot->FunctionSeries()->at(9).y(), form->Table().Row(9).y);
   // Zero differences are left out of the logarithmic plot.
   EXPECT_EQ(plot->DifferenceSeries()->count(), 7);
   for (const QPointF &p : plot->DifferenceSeries()->points())
@@ -110,6 +113,30 @@ TEST_F(Results, F2PlotsTheRowsOfTheTable) {
   form->Button1->click();
   form->ShowPlot();
   EXPECT_EQ(plot->FunctionSeries()->count(), 5);
+}
+
+// The texts a user reads on a chart: its axis labels and titles.
+QStringList ChartTexts(QChart *chart) {
+  QStringList texts;
+  for (QGraphicsItem *item : chart->scene()->items())
+    if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+      texts << text->toPlainText();
+  return texts;
+}
+
+TEST_F(Results, PlotLabelsUseTheRegionalSeparator) {
+  form->ShowPlot();
+  PlotWindow *plot = form->Plot();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
+  const QRegularExpression comma(R"(^-?\d+,\d+$)"), stop(R"(\d\.\d)");
+  for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+    const QStringList texts = ChartTexts(chart);
+    SCOPED_TRACE(texts.join(" | ").toStdString());
+    EXPECT_TRUE(texts.filter(stop).isEmpty()) << "a full stop in a number";
+    if (chart == plot->ValuesChart()) {
+      EXPECT_FALSE(texts.filter(comma).isEmpty()) << "x labels such as 0,2";
+    }
+  }
 }
 
 TEST_F(Results, ManyRowsArePlottedWithTheirExtents) {
@@ -133,15 +160,15 @@ TEST_F(Results, ManyRowsArePlottedWithTheirExtents) {
   };
   float yLow = INFINITY, yHigh = -INFINITY, sLow = INFINITY, sHigh = -INFINITY;
   for (int r = 1; r <= rows; ++r) {
-    yLow = std::min(yLow, grid->SeriesRow(r)->y);
-    yHigh = std::max(yHigh, grid->SeriesRow(r)->y);
-    sLow = std::min(sLow, grid->SeriesRow(r)->s);
-    sHigh = std::max(sHigh, grid->SeriesRow(r)->s);
+    yLow = std::min(yLow, form->Table().Row(r - 1).y);
+    yHigh = std::max(yHigh, form->Table().Row(r - 1).y);
+    sLow = std::min(sLow, form->Table().Row(r - 1).s);
+    sHigh = std::max(sHigh, form->Table().Row(r - 1).s);
   }
   EXPECT_EQ(extent(ys), std::pair(double(yLow), double(yHigh)));
   EXPECT_EQ(extent(ss), std::pair(double(sLow), double(sHigh)));
-  EXPECT_EQ(ys->at(0).x(), double(grid->SeriesRow(1)->x));
-  EXPECT_EQ(ys->at(ys->count() - 1).x(), double(grid->SeriesRow(rows)->x));
+  EXPECT_EQ(ys->at(0).x(), double(form->Table().Row(0).x));
+  EXPECT_EQ(ys->at(ys->count() - 1).x(), double(form->Table().Row(rows - 1).x));
 }
 
 TEST(Decimation, KeepsEveryColumnsLowestAndHighestPoint) {

@@ -1,6 +1,6 @@
 #include "tabulation/errors.h"
-#include "tabulation/series.h"
 #include "tabulation/rowtexts.h"
+#include "tabulation/series.h"
 #include "tabulation/texts.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +265,7 @@ TEST(StrToInt, RefusesAnythingElse) {
   }
   try {
     StrToInt("2147483648");
+    FAIL() << "accepted";
   } catch (const EConvertError &e) {
     EXPECT_NE(std::string(e.what()).find("«2147483648»"), std::string::npos);
   }

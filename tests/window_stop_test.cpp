@@ -1,6 +1,6 @@
 // The window under a full-stop locale (LC_ALL=en_US.UTF-8).
 
-#include "tests/gui_fixture.h"
+#include "tests/dialogwatch.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>

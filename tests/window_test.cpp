@@ -1,8 +1,8 @@
 // The window as a user meets it, under a comma locale (LC_ALL=ru_RU.UTF-8).
 
-#include "tests/gui_fixture.h"
+#include "tests/dialogwatch.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/forms/application.h"
 
 #include <gtest/gtest.h>
 
@@ -229,9 +229,14 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
     const auto buttons = progress->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "Отмена");
-    // A second walk cannot start meanwhile, neither by click nor by Enter.
+    // A second walk cannot start meanwhile, neither by click nor by Enter:
+    // one would cut the table back to two rows and begin again.
+    const int rowsSoFar = form->StringGrid1->RowCount();
+    ASSERT_GT(rowsSoFar, 2);
     form->Button1Click();
     QTest::keyClick(form->Edit3, Qt::Key_Return);
+    EXPECT_EQ(form->StringGrid1->RowCount(), rowsSoFar);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
     buttons[0]->click();
   });
   form->Button1->click();

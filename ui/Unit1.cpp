@@ -3,17 +3,16 @@
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
+#include "ui/forms/jpegimage.h"
+#include "ui/plotwindow.h"
 #include "ui/progress.h"
 
-#include "ui/jpegimage.h"
-#include "ui/plotwindow.h"
-
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
-#include <QShortcut>
 
 TForm1 *Form1 = nullptr;
 
@@ -101,8 +100,8 @@ QString DefaultText(const char *text, const std::string &separator) {
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : TForm(parent),
-      separator_(QLocale::system().decimalPoint().toStdString()) {
+    : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
+      table_(separator_) {
   setWindowTitle(QString::fromUtf8("ЛР№ 2. Пример 2.2. Циклы."));
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
@@ -122,7 +121,7 @@ TForm1::TForm1(QWidget *parent)
   Label1 = MakeLabel(this, "n = ", 113);
   Edit4 = MakeEdit(this, "10", 109);
   StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
-  StringGrid1->SetDecimalSeparator(QString::fromStdString(separator_));
+  StringGrid1->SetRowSource(&table_);
   StringGrid1->SetRowCount(11);
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
@@ -146,9 +145,12 @@ TForm1::TForm1(QWidget *parent)
     connect(edit, &QLineEdit::returnPressed, this,
             [this] { Handle([this] { Button1Click(Button1); }); });
 
-  connect(StringGrid1, &TStringGrid::PlotRequested, this, &TForm1::ShowPlot);
-  auto *plotKey = new QShortcut(Qt::Key_F2, this);
-  connect(plotKey, &QShortcut::activated, this, &TForm1::ShowPlot);
+  // «График» in the table's menu, and F2 anywhere in the window.
+  auto *plot = new QAction(QString::fromUtf8("График"), StringGrid1);
+  plot->setShortcut(Qt::Key_F2);
+  plot->setShortcutContext(Qt::WindowShortcut);
+  connect(plot, &QAction::triggered, this, &TForm1::ShowPlot);
+  StringGrid1->addAction(plot);
 
   Handle([this] { FormCreate(this); });
 }
@@ -172,6 +174,7 @@ void TForm1::Button1Click(TObject *) {
   const std::int32_t n = ReadInteger(Edit4, "n");
 
   StringGrid1->SetRowCount(2);
+  table_.Truncate(1); // row 1 keeps its texts until the first row replaces them
   WalkProgress progress(this, progressDelayMs_,
                         [this] { StringGrid1->Flush(); });
   progress_ = &progress;
@@ -195,7 +198,7 @@ void TForm1::Button1Click(TObject *) {
   for (int r = 1; walk.Next(row); ++r) {
     if (r > 1)
       StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
-    StringGrid1->SetSeriesRow(r, row);
+    table_.Set(r - 1, row);
     if (r % kRowsPerCheck == 0 && !progress.KeepGoing(walk.Progress()))
       break;
   }
@@ -206,7 +209,7 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::ShowPlot() {
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(*StringGrid1);
+  plot_->Plot(table_);
   plot_->show();
   plot_->raise();
   plot_->activateWindow();

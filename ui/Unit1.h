@@ -9,15 +9,28 @@
 // interval start a, Edit1 the end b, Edit2 the step h and Edit4 the number of
 // terms n; Button1 is «Вычислить» and Button2 «Выход».
 //
-// Who does what: the handlers read the fields and hand the texts to the
-// conversions in tabulation/texts.h, walk tabulation/series.h, and store
-// each row in StringGrid1, which writes the cell texts when they are shown.
-// Errors travel as exceptions to TForm::Handle, which shows them. Copying
-// cells and the plot window only read what the grid holds.
+// The road of one click on «Вычислить»:
+//   1. Button1Click (ui/Unit1.cpp) reads the four field texts and turns them
+//      into a, b, h and n with StrToFloat, RoundToSingle and StrToInt
+//      (tabulation/texts.*), whose errors carry the texts of
+//      tabulation/messages.*;
+//   2. it cuts the table to two rows and walks SeriesWalk
+//      (tabulation/series.*), which computes each row's x, Y, S and |Y - S|;
+//   3. each row goes into SeriesTable (ui/seriestable.*, stored by
+//      ui/rowstore.*) and the grid StringGrid1 (ui/forms/stringgrid.*) grows
+//      by one row; WalkProgress (ui/progress.*) lets the event loop run on a
+//      long walk and offers «Отмена»;
+//   4. when the view paints a cell, the grid asks SeriesTable for its text,
+//      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
+// An error on the way travels as an exception to TForm::Handle
+// (ui/forms/form.*), which shows it in a message box. Copying cells reads
+// the same texts through the grid; the plot (ui/plotwindow.*) reads the
+// numbers of SeriesTable.
 
-#include "ui/form.h"
-#include "ui/image.h"
-#include "ui/stringgrid.h"
+#include "ui/forms/form.h"
+#include "ui/forms/image.h"
+#include "ui/forms/stringgrid.h"
+#include "ui/seriestable.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,12 +72,15 @@ public:
   // «График» in the table's context menu.
   void ShowPlot();
   PlotWindow *Plot() const { return plot_; }
+  // The walk's rows behind the table.
+  const SeriesTable &Table() const { return table_; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
   std::string separator_;            // the regional decimal separator, UTF-8
+  SeriesTable table_;                // the rows StringGrid1 shows
   WalkProgress *progress_ = nullptr; // while a walk runs
   PlotWindow *plot_ = nullptr;
   bool closePending_ = false;

@@ -1,7 +1,7 @@
 #include "ui/plotwindow.h"
 
 #include "ui/decimation.h"
-#include "ui/stringgrid.h"
+#include "ui/seriestable.h"
 
 #include <QChart>
 #include <QChartView>
@@ -87,13 +87,12 @@ PlotWindow::PlotWindow(QWidget *parent)
   layout->addWidget(MakeView(differences_, this), 2);
 }
 
-void PlotWindow::Plot(const TStringGrid &grid) {
+void PlotWindow::Plot(const SeriesTable &table) {
   // The rows of the walk that the table holds, in order of x.
   std::vector<const TSeriesRow *> rows;
-  rows.reserve(static_cast<std::size_t>(std::max(grid.RowCount() - 1, 0)));
-  for (int r = 1; r < grid.RowCount(); ++r)
-    if (const TSeriesRow *row = grid.SeriesRow(r))
-      rows.push_back(row);
+  rows.reserve(static_cast<std::size_t>(table.Size()));
+  for (int i = 0; i < table.Size(); ++i)
+    rows.push_back(&table.Row(i));
 
   const QScreen *screen =
       this->screen() ? this->screen() : QGuiApplication::primaryScreen();

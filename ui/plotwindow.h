@@ -1,15 +1,15 @@
 #pragma once
 
 // The plot of the rows in the table: Y(x) and S(x) against x above, and
-// |Y - S| on a logarithmic axis beneath, over the same x. It reads what the
-// grid holds and computes nothing anew; millions of rows are thinned to the
-// screen's pixel columns first.
+// |Y - S| on a logarithmic axis beneath, over the same x. It reads the rows
+// the table holds and computes nothing anew; millions of rows are thinned to
+// the screen's pixel columns first.
 
 #include <QWidget>
 
 class QChart;
 class QLineSeries;
-class TStringGrid;
+class SeriesTable;
 
 class PlotWindow : public QWidget {
   Q_OBJECT
@@ -17,8 +17,8 @@ class PlotWindow : public QWidget {
 public:
   explicit PlotWindow(QWidget *parent = nullptr);
 
-  // Replaces what the window shows with the rows `grid` holds now.
-  void Plot(const TStringGrid &grid);
+  // Replaces what the window shows with the rows `table` holds now.
+  void Plot(const SeriesTable &table);
 
   QLineSeries *FunctionSeries() const { return function_; }
   QLineSeries *SeriesSeries() const { return series_; }

@@ -1,6 +1,6 @@
-#include "ui/application.h"
+#include "ui/forms/application.h"
 
-#include "ui/form.h"
+#include "ui/forms/form.h"
 
 #include <QIcon>
 

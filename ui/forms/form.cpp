@@ -1,4 +1,4 @@
-#include "ui/form.h"
+#include "ui/forms/form.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

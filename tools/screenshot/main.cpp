@@ -3,10 +3,9 @@
 // second one, a picture of the plot window (F2) there too.
 
 #include "ui/Unit1.h"
-#include "ui/application.h"
+#include "ui/forms/application.h"
 #include "ui/plotwindow.h"
 
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,17 +23,21 @@ int main(int argc, char *argv[]) {
     QTimer::singleShot(300, [&] {
       Form1->Button1->click();
       QTimer::singleShot(300, [&] {
-        const QPixmap shot = Form1->grab();
-        status = shot.save(path) ? 0 : 1;
+        status = 0;
+        if (!Form1->grab().save(path)) {
+          std::fprintf(stderr, "screenshot: cannot write %s\n",
+                       qPrintable(path));
+          status = 1;
+        }
         if (!plotPath.isEmpty()) {
           Form1->ShowPlot();
           QCoreApplication::processEvents();
-          if (!Form1->Plot()->grab().save(plotPath))
+          if (!Form1->Plot()->grab().save(plotPath)) {
+            std::fprintf(stderr, "screenshot: cannot write %s\n",
+                         qPrintable(plotPath));
             status = 1;
+          }
         }
-        if (status != 0)
-          std::fprintf(stderr, "screenshot: cannot write %s\n",
-                       qPrintable(path));
         Form1->Close();
       });
     });

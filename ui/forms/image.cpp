@@ -1,4 +1,4 @@
-#include "ui/image.h"
+#include "ui/forms/image.h"
 
 #include <QPainter>
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// What the window tests share: an offscreen QApplication made before any
-// test (gui_main.cpp), and a watch over modal dialogs. A message box that a
+// A watch over the modal dialogs of a window test. A message box that a
 // test does not expect fails that test and is closed, instead of hanging the
 // suite; one it expects is read and closed.
 

@@ -1,8 +1,9 @@
-#include "ui/jpegimage.h"
+#include "ui/forms/jpegimage.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -35,28 +36,31 @@ struct Target {
   void *context;
 };
 
+enum class Failure { None, Damaged, TooLarge, OutOfMemory };
+
 // Everything between setjmp and the end is plain C data: a longjmp out of
-// libjpeg skips no destructor. Returns false with `message` filled in.
-bool Decode(const unsigned char *data, std::size_t size, Target target,
-            int *components, char *message) {
+// libjpeg skips no destructor. On a failure, libjpeg's own words, if any,
+// are in `detail`.
+Failure Decode(const unsigned char *data, std::size_t size, Target target,
+               int *components, char *detail) {
   jpeg_decompress_struct info;
   ErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = Fail;
   errors.base.emit_message = OnMessage;
   errors.message[0] = '\0';
+  detail[0] = '\0';
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
-    return false;
+    std::snprintf(detail, JMSG_LENGTH_MAX, "%s", errors.message);
+    return Failure::Damaged;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   if (info.image_width > kMaxSide || info.image_height > kMaxSide) {
     jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "the picture is too large");
-    return false;
+    return Failure::TooLarge;
   }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -67,8 +71,7 @@ bool Decode(const unsigned char *data, std::size_t size, Target target,
                       static_cast<int>(info.output_height), &stride);
   if (pixels == nullptr) {
     jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
-    return false;
+    return Failure::OutOfMemory;
   }
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = pixels + info.output_scanline * stride;
@@ -76,7 +79,20 @@ bool Decode(const unsigned char *data, std::size_t size, Target target,
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  return Failure::None;
+}
+
+std::string Message(Failure failure, const char *detail) {
+  switch (failure) {
+  case Failure::TooLarge:
+    return "Рисунок JPEG слишком велик: допустимо не более 16384 точек по "
+           "каждой стороне";
+  case Failure::OutOfMemory:
+    return "Для рисунка JPEG не хватает памяти";
+  default:
+    return std::string("Рисунок JPEG повреждён и не может быть показан") +
+           (*detail != '\0' ? std::string(" (libjpeg: ") + detail + ")" : "");
+  }
 }
 
 unsigned char *AllocateBitmap(void *context, int width, int height,
@@ -94,9 +110,11 @@ unsigned char *AllocateBitmap(void *context, int width, int height,
 void TJPEGImage::LoadFromMemory(const unsigned char *data, std::size_t size) {
   QImage bitmap;
   int components = 0;
-  char message[JMSG_LENGTH_MAX];
-  if (!Decode(data, size, {AllocateBitmap, &bitmap}, &components, message))
-    throw EInvalidGraphic(std::string("Рисунок JPEG повреждён: ") + message);
+  char detail[JMSG_LENGTH_MAX];
+  const Failure failure =
+      Decode(data, size, {AllocateBitmap, &bitmap}, &components, detail);
+  if (failure != Failure::None)
+    throw EInvalidGraphic(Message(failure, detail));
   bitmap_ = std::move(bitmap);
   components_ = components;
 }

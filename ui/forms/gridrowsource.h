@@ -1,0 +1,20 @@
+#pragma once
+
+// The one hook by which a string grid shows rows it does not store as text:
+// a source that holds its rows compactly and writes a cell's text only when
+// the grid asks for it. Data row 0 of a source is grid row 1, below the
+// fixed header row.
+
+#include <QString>
+
+class TGridRowSource {
+public:
+  virtual ~TGridRowSource() = default;
+
+  // How many data rows the source holds now.
+  virtual int RowCount() const = 0;
+  // The text of a cell as the grid shows it; row < RowCount().
+  virtual QString CellText(int col, int row) const = 0;
+  // The full value behind a cell, for its tooltip.
+  virtual QString FullValue(int col, int row) const = 0;
+};

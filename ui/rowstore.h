@@ -1,0 +1,28 @@
+#pragma once
+
+// The walk's rows as they are kept for the table: 24 bytes a row, in
+// fixed-size chunks, so that growing to tens of millions of rows never copies
+// or doubles the memory.
+
+#include "tabulation/series.h"
+
+#include <memory>
+#include <vector>
+
+class RowStore {
+public:
+  int Size() const { return size_; }
+  const TSeriesRow &At(int i) const {
+    return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
+  }
+  // Row i, for 0 <= i <= Size(); Size() itself appends.
+  void Set(int i, const TSeriesRow &row);
+  // Keeps the first `size` rows and frees the chunks past them.
+  void Truncate(int size);
+
+private:
+  static constexpr int kChunkRows = 1 << 16;
+
+  std::vector<std::unique_ptr<TSeriesRow[]>> chunks_;
+  int size_ = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// The rows of the last walk as the table shows them: kept compactly as
+// numbers, their cell texts written only when a cell is shown or copied, the
+// full value of a cell given for its tooltip. Row i of the table model is
+// data row i + 1 of the grid.
+
+#include "tabulation/series.h"
+#include "ui/forms/gridrowsource.h"
+#include "ui/rowstore.h"
+
+#include <string>
+
+class SeriesTable : public TGridRowSource {
+public:
+  // The decimal separator of every text, UTF-8.
+  explicit SeriesTable(std::string decimalSeparator);
+
+  int Size() const { return rows_.Size(); }
+  const TSeriesRow &Row(int i) const { return rows_.At(i); }
+  // Row i, for 0 <= i <= Size(); Size() itself appends.
+  void Set(int i, const TSeriesRow &row) { rows_.Set(i, row); }
+  void Truncate(int size) { rows_.Truncate(size); }
+
+  int RowCount() const override { return rows_.Size(); }
+  QString CellText(int col, int row) const override;
+  QString FullValue(int col, int row) const override;
+
+private:
+  std::string separator_;
+  RowStore rows_;
+};
