@@ -2,9 +2,19 @@
 
 #include "tabulation/texts.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace {
+
+// Every number in a message is written here: a fraction as the shortest
+// text that reads back as its value, with the separator passed in, as the
+// tooltips write it; an integer in plain digits.
+template <typename Fraction>
+std::string Number(Fraction value, std::string_view separator) {
+  return ShortestText(value, separator);
+}
+std::string Number(long long value) { return std::to_string(value); }
 
 constexpr std::size_t kQuotedLimit = 40; // code points of a text quoted back
 
@@ -26,16 +36,18 @@ std::string Quote(std::string_view text) {
 
 std::string ExpectedFraction(std::string_view separator) {
   const std::string sep(separator);
-  return "ожидается десятичная дробь с разделителем «" + sep + "», например 0" +
-         sep + "5";
+  return "ожидается десятичная дробь с разделителем «" + sep + "», например " +
+         Number(0.5f, separator);
 }
 
-constexpr auto kExpectedInteger =
-    "ожидается целое число от -2147483648 до 2147483647";
+std::string IntegerRange() {
+  return "от " + Number(std::numeric_limits<std::int32_t>::min()) + " до " +
+         Number(std::numeric_limits<std::int32_t>::max());
+}
 
 std::string Overflow(std::string_view what, float x,
                      std::string_view separator) {
-  return "Переполнение при x = " + ShortestText(x, separator) + ": " +
+  return "Переполнение при x = " + Number(x, separator) + ": " +
          std::string(what) + ". Вычисление остановлено.";
 }
 
@@ -52,16 +64,18 @@ std::string EmptyNotANumber(std::string_view separator) {
 }
 
 std::string NotAnInteger(std::string_view text) {
-  return Quote(text) + " — не целое число: " + kExpectedInteger;
+  return Quote(text) + " — не целое число: ожидается целое число " +
+         IntegerRange();
 }
 
 std::string EmptyNotAnInteger() {
-  return std::string("Пустой текст — не целое число: ") + kExpectedInteger;
+  return "Пустой текст — не целое число: ожидается целое число " +
+         IntegerRange();
 }
 
 std::string IntegerOutOfRange(std::string_view text) {
-  return Quote(text) +
-         " — вне диапазона: допустимы целые числа от -2147483648 до 2147483647";
+  return Quote(text) + " — вне диапазона: допустимы целые числа " +
+         IntegerRange();
 }
 
 std::string BeyondExtended(std::string_view text) {
@@ -70,10 +84,9 @@ std::string BeyondExtended(std::string_view text) {
 }
 
 std::string BeyondSingle(long double value, std::string_view separator) {
-  return "Число " + FloatToStrF(value, 8, 0, separator) +
+  return "Число " + Number(value, separator) +
          " выходит за пределы одинарной точности: допустимы значения до " +
-         FloatToStrF(std::numeric_limits<float>::max(), 8, 0, separator) +
-         " по модулю";
+         Number(std::numeric_limits<float>::max(), separator) + " по модулю";
 }
 
 std::string YBeyondSingle(float x, std::string_view separator) {
@@ -86,28 +99,27 @@ std::string SBeyondSingle(float x, std::string_view separator) {
 
 std::string PowerBeyondDouble(float x, long long power,
                               std::string_view separator) {
-  return Overflow("x^" + std::to_string(power) +
-                      " выходит за пределы двойной точности",
+  return Overflow("x^" + Number(power) + " выходит за пределы двойной точности",
                   x, separator);
 }
 
 std::string NextXBeyondSingle(float x, float h, std::string_view separator) {
-  return "Переполнение: следующее значение x = " + ShortestText(x, separator) +
-         " + " + ShortestText(h, separator) +
+  return "Переполнение: следующее значение x = " + Number(x, separator) +
+         " + " + Number(h, separator) +
          " выходит за пределы одинарной точности. Вычисление остановлено.";
 }
 
 std::string StepDoesNotStart(float a, float h, std::string_view separator) {
-  return "Шаг h = " + ShortestText(h, separator) +
-         " не продвигает x вперёд от a = " + ShortestText(a, separator) +
+  return "Шаг h = " + Number(h, separator) +
+         " не продвигает x вперёд от a = " + Number(a, separator) +
          (h > 0 ? ": x + h округляется обратно к x"
                 : ": шаг должен быть больше нуля") +
          ". Таблица не заполнялась бы никогда.";
 }
 
 std::string StepStalls(float x, float h, std::string_view separator) {
-  return "Шаг h = " + ShortestText(h, separator) +
-         " слишком мал для x = " + ShortestText(x, separator) +
+  return "Шаг h = " + Number(h, separator) +
+         " слишком мал для x = " + Number(x, separator) +
          ": x + h округляется обратно к x, и x перестаёт расти. Вычисление "
          "остановлено.";
 }

@@ -210,15 +210,28 @@ TEST(RoundToSingle, RefusesValuesBeyondTheSingleRange) {
   EXPECT_EQ(RoundToSingle(StrToFloat("-3,4028235e38", ","), ","), -FLT_MAX);
   EXPECT_EQ(RoundToSingle(StrToFloat("1e-50", ","), ","), 0.0f);
   EXPECT_EQ(RoundToSingle(StrToFloat("0,1", ","), ","), 0.1f);
-  for (const char *text : {"3,4028236e38", "-1e39", "1e4000"}) {
-    SCOPED_TRACE(text);
-    try {
-      RoundToSingle(StrToFloat(text, ","), ",");
-      FAIL() << "accepted";
-    } catch (const ERangeError &e) {
-      EXPECT_NE(std::string(e.what()).find("одинарной точности"),
-                std::string::npos)
-          << e.what();
+  // The numbers in the message read as the tooltips write them, the value
+  // as the extended it was read as (1e4000 lies beyond double).
+  struct Case {
+    const char *text, *number;
+  };
+  const Case cases[] = {
+      {"3,4028236e38", "3,4028236e+38"},
+      {"-1e39", "-1e+39"},
+      {"1e4000", "1e+4000"},
+  };
+  for (const std::string &sep : kSeparators) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(Sep(c.text, sep));
+      try {
+        RoundToSingle(StrToFloat(Sep(c.text, sep), sep), sep);
+        FAIL() << "accepted";
+      } catch (const ERangeError &e) {
+        EXPECT_EQ(e.what(), "Число " + Sep(c.number, sep) +
+                                " выходит за пределы одинарной точности: "
+                                "допустимы значения до " +
+                                Sep("3,4028235e+38", sep) + " по модулю");
+      }
     }
   }
 }
@@ -275,8 +288,12 @@ TEST(ShortestText, GivesBackTheExactValue) {
   EXPECT_EQ(ShortestText(4.656612873077393e-10, ","), "4,656612873077393e-10");
   EXPECT_EQ(ShortestText(0.1f, "?"), "0?1");
   EXPECT_EQ(ShortestText(1.0000001192f, "."), "1.0000001");
+  EXPECT_EQ(ShortestText(1.0L + LDBL_EPSILON, "\u066b"),
+            "1\u066b0000000000000000001");
   for (float v : {0.3000000119f, 1e-45f, FLT_MAX, -123.456f})
     EXPECT_EQ(RoundToSingle(StrToFloat(ShortestText(v, ","), ","), ","), v);
+  for (long double v : {0.1L, LDBL_MAX, LDBL_TRUE_MIN, -1e-4000L})
+    EXPECT_EQ(StrToFloat(ShortestText(v, ","), ","), v);
 }
 
 } // namespace

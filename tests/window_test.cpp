@@ -174,7 +174,7 @@ TEST_F(Window, FieldErrorsNameTheField) {
   };
   const Case cases[] = {
       {form->Edit3, "", "Поле a: Пустой текст"},
-      {form->Edit2, "1e39", "Поле h: Число 1,0000000E+39 выходит за пределы"},
+      {form->Edit2, "1e39", "Поле h: Число 1e+39 выходит за пределы"},
       {form->Edit4, "2,5", "Поле n: «2,5» — не целое число"},
   };
   for (const Case &c : cases) {
