@@ -16,28 +16,72 @@ std::string Number(Fraction value, std::string_view separator) {
 }
 std::string Number(long long value) { return std::to_string(value); }
 
-constexpr std::size_t kQuotedLimit = 40; // code points of a text quoted back
+// A quoted text shows whole up to kQuotedWhole code points; a longer one
+// shows its start and its end, where a typing slip usually is, and its length.
+constexpr std::size_t kQuotedWhole = 100;
+constexpr std::size_t kQuotedHead = 60;
+constexpr std::size_t kQuotedTail = 30;
+
+// Calls visit(index, bytes) for each code point of a UTF-8 text, in order.
+template <typename Visit>
+void ForEachPoint(std::string_view text, const Visit &visit) {
+  std::size_t index = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = start + 1;
+    while (end < text.size() &&
+           (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+      ++end;
+    visit(index++, text.substr(start, end - start));
+    start = end;
+  }
+}
+
+// A control character as its picture, U+2400 ... U+241F and U+2421 for DEL
+// ("␀", "␉"): invisible otherwise, and a NUL would end the message, which
+// leaves through what() as a C string.
+void AppendVisible(std::string &out, std::string_view point) {
+  const auto c = static_cast<unsigned char>(point[0]);
+  if (point.size() != 1 || (c >= 0x20 && c != 0x7f)) {
+    out += point;
+    return;
+  }
+  const unsigned picture = c == 0x7f ? 0x2421u : 0x2400u + c;
+  out += static_cast<char>(0xe0 | (picture >> 12));
+  out += static_cast<char>(0x80 | ((picture >> 6) & 0x3f));
+  out += static_cast<char>(0x80 | (picture & 0x3f));
+}
+
+// "символ", "символа" or "символов", as Russian counts n of them.
+std::string Characters(std::size_t n) {
+  const std::size_t last = n % 10, lastTwo = n % 100;
+  if (last == 1 && lastTwo != 11)
+    return "символ";
+  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+    return "символа";
+  return "символов";
+}
 
 std::string Quote(std::string_view text) {
-  // At most kQuotedLimit code points, cut on a code point boundary.
-  std::size_t points = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 &&
-        points++ == kQuotedLimit)
-      break;
-  }
+  std::size_t count = 0;
+  ForEachPoint(text, [&](std::size_t, std::string_view) { ++count; });
+  const bool whole = count <= kQuotedWhole;
   std::string out = "«";
-  out += text.substr(0, i);
-  if (i < text.size())
-    out += "…";
+  ForEachPoint(text, [&](std::size_t i, std::string_view point) {
+    if (whole || i < kQuotedHead || i >= count - kQuotedTail)
+      AppendVisible(out, point);
+    if (!whole && i + 1 == kQuotedHead)
+      out += "…";
+  });
   out += "»";
+  if (!whole)
+    out += " (всего " + Number(static_cast<long long>(count)) + " " +
+           Characters(count) + ")";
   return out;
 }
 
 std::string ExpectedFraction(std::string_view separator) {
-  const std::string sep(separator);
-  return "ожидается десятичная дробь с разделителем «" + sep + "», например " +
-         Number(0.5f, separator);
+  return "ожидается десятичная дробь с разделителем " + Quote(separator) +
+         ", например " + Number(0.5f, separator);
 }
 
 std::string IntegerRange() {

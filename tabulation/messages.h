@@ -4,6 +4,13 @@
 // function per message, its numbers and texts in, the finished UTF-8 text
 // out. Numbers are written the one way the tooltips write them: the shortest
 // text that reads back as the value, with the decimal separator passed in.
+//
+// A text the user typed is quoted between « and », with each control
+// character (U+0000 ... U+001F, DEL) shown as its picture, U+2400 ... U+241F
+// or U+2421 ("1␉2", "0,1␀5"): no message holds a NUL, so what() carries it
+// whole. A text of up to 100 code points shows whole; a longer one shows its
+// first 60 and last 30 with "…" between, and its length after the quote:
+// «1   …   x» (всего 40000 символов).
 
 #include <string>
 #include <string_view>
