@@ -95,6 +95,19 @@ std::string Overflow(std::string_view what, float x,
          std::string(what) + ". Вычисление остановлено.";
 }
 
+// The step as the user typed it, when known, else its single.
+std::string Step(float h, std::string_view separator, std::string_view typed) {
+  return typed.empty() ? Number(h, separator) : Quote(typed);
+}
+
+// Whether a text already read as a number names one above zero: no minus
+// sign and a digit other than 0 before any exponent ("1e-50", "+0,5").
+bool NamesAPositiveNumber(std::string_view text) {
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  return mantissa.find('-') == std::string_view::npos &&
+         mantissa.find_first_of("123456789") != std::string_view::npos;
+}
+
 } // namespace
 
 namespace message {
@@ -153,16 +166,20 @@ std::string NextXBeyondSingle(float x, float h, std::string_view separator) {
          " выходит за пределы одинарной точности. Вычисление остановлено.";
 }
 
-std::string StepDoesNotStart(float a, float h, std::string_view separator) {
-  return "Шаг h = " + Number(h, separator) +
-         " не продвигает x вперёд от a = " + Number(a, separator) +
-         (h > 0 ? ": x + h округляется обратно к x"
-                : ": шаг должен быть больше нуля") +
+std::string StepDoesNotStart(float a, float h, std::string_view separator,
+                             std::string_view typedH) {
+  const char *why = h > 0 ? "x + h округляется обратно к x"
+                    : h == 0 && NamesAPositiveNumber(typedH)
+                        ? "в одинарной точности он становится нулём"
+                        : "шаг должен быть больше нуля";
+  return "Шаг h = " + Step(h, separator, typedH) +
+         " не продвигает x вперёд от a = " + Number(a, separator) + ": " + why +
          ". Таблица не заполнялась бы никогда.";
 }
 
-std::string StepStalls(float x, float h, std::string_view separator) {
-  return "Шаг h = " + Number(h, separator) +
+std::string StepStalls(float x, float h, std::string_view separator,
+                       std::string_view typedH) {
+  return "Шаг h = " + Step(h, separator, typedH) +
          " слишком мал для x = " + Number(x, separator) +
          ": x + h округляется обратно к x, и x перестаёт расти. Вычисление "
          "остановлено.";

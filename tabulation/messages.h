@@ -32,7 +32,11 @@ std::string SBeyondSingle(float x, std::string_view separator);
 std::string PowerBeyondDouble(float x, long long power,
                               std::string_view separator);
 std::string NextXBeyondSingle(float x, float h, std::string_view separator);
-std::string StepDoesNotStart(float a, float h, std::string_view separator);
-std::string StepStalls(float x, float h, std::string_view separator);
+// typedH, when given, is the text the user typed for h: it is quoted in place
+// of h's single, and a positive text whose single is zero is told so.
+std::string StepDoesNotStart(float a, float h, std::string_view separator,
+                             std::string_view typedH = {});
+std::string StepStalls(float x, float h, std::string_view separator,
+                       std::string_view typedH = {});
 
 } // namespace message

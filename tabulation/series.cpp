@@ -72,7 +72,7 @@ void SeriesWalk::Advance() {
   if (std::isinf(next))
     throw ERangeError(message::NextXBeyondSingle(x_, h_, separator_));
   if (!(next > x_))
-    throw EStepError(message::StepStalls(x_, h_, separator_));
+    throw EStepError(message::StepStalls(x_, h_, separator_, typedStep_));
   x_ = next;
 }
 
@@ -87,7 +87,8 @@ bool SeriesWalk::Next(TSeriesRow &row) {
     const float second = static_cast<float>(x_ + static_cast<long double>(h_));
     if (!(second > x_)) {
       ended_ = true;
-      throw EStepError(message::StepDoesNotStart(a_, h_, separator_));
+      throw EStepError(
+          message::StepDoesNotStart(a_, h_, separator_, typedStep_));
     }
   } else {
     try {

@@ -45,6 +45,10 @@ public:
   // returning false abandons the walk (Next() then returns false).
   void SetPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
 
+  // The text the user typed for h: the messages of a step that cannot move
+  // x quote it, since h's single may read differently ("1e-50" is 0).
+  void SetTypedStep(std::string_view text) { typedStep_ = text; }
+
   // How far the walk has come from a towards b + h, from 0 to 1.
   double Progress() const;
 
@@ -59,6 +63,7 @@ private:
   long double end_; // b + h in extended, the bound every x is tested against
   std::int32_t n_;
   std::string separator_;
+  std::string typedStep_; // for messages only; empty when not known
   std::function<bool()> poll_;
   float x_;
   std::int64_t termsDone_ = 0; // of the row being summed, as last polled

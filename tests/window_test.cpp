@@ -191,13 +191,25 @@ TEST_F(Window, FieldErrorsNameTheField) {
   }
 }
 
-TEST_F(Window, StepThatCannotMoveXIsRefused) {
-  Type(form->Edit2, "0");
-  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.contains("Шаг h = 0"))
-      << boxes[0].text.toStdString();
-  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
+  struct Case {
+    QString h, says;
+  };
+  const Case cases[] = {
+      {"0", "Шаг h = «0» не продвигает x вперёд от a = 0,1: шаг должен быть "
+            "больше нуля."},
+      {"1e-50", "Шаг h = «1e-50» не продвигает x вперёд от a = 0,1: в "
+                "одинарной точности он становится нулём."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.h.toStdString());
+    Type(form->Edit2, c.h);
+    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+  }
 }
 
 TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {

@@ -193,6 +193,7 @@ void TForm1::Button1Click(TObject *) {
   } finish{this};
 
   SeriesWalk walk(a, b, h, n, separator_);
+  walk.SetTypedStep(Edit2->text().toStdString());
   walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
   TSeriesRow row;
   for (int r = 1; walk.Next(row); ++r) {
