@@ -146,6 +146,13 @@ std::string BeyondSingle(long double value, std::string_view separator) {
          Number(std::numeric_limits<float>::max(), separator) + " по модулю";
 }
 
+std::string FillsTheField(std::string_view text, long long limit) {
+  return Quote(text) + " — текст заполняет поле до предела в " + Number(limit) +
+         " " + Characters(static_cast<std::size_t>(limit)) +
+         ": более длинный текст поле обрезает, так что часть его могла "
+         "пропасть";
+}
+
 std::string YBeyondSingle(float x, std::string_view separator) {
   return Overflow("Y(x) выходит за пределы одинарной точности", x, separator);
 }

@@ -25,6 +25,9 @@ std::string EmptyNotAnInteger();
 std::string IntegerOutOfRange(std::string_view text);
 std::string BeyondExtended(std::string_view text);
 std::string BeyondSingle(long double value, std::string_view separator);
+// A text as long as its field can hold, `limit` characters: a longer one
+// would have been cut to it.
+std::string FillsTheField(std::string_view text, long long limit);
 
 // Stopping a walk.
 std::string YBeyondSingle(float x, std::string_view separator);

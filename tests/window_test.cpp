@@ -191,6 +191,37 @@ TEST_F(Window, FieldErrorsNameTheField) {
   }
 }
 
+TEST_F(Window, FieldKeepsAnyTextAndRefusesOneItMayHaveCut) {
+  // Beyond the 32767 characters a line edit keeps by default.
+  const QString paste = "1" + QString(39998, ' ') + "x";
+  struct Case {
+    QLineEdit *edit;
+    int maxLength; // 0: as the window sets it
+    QString text, says;
+  };
+  const Case cases[] = {
+      {form->Edit3, 0, paste,
+       "Поле a: «1" + QString(59, ' ') + "…" + QString(29, ' ') +
+           "x» (всего 40000 символов) — не число"},
+      // A text that fills the field may be the start of a longer one.
+      {form->Edit4, 5, "1234567",
+       "Поле n: «12345» — текст заполняет поле до предела в 5 символов"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    const QString kept = c.edit->text();
+    if (c.maxLength > 0)
+      c.edit->setMaxLength(c.maxLength);
+    Type(c.edit, c.text);
+    EXPECT_EQ(c.edit->text(), c.text.left(c.edit->maxLength()));
+    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says))
+        << boxes[0].text.toStdString();
+    Type(c.edit, kept);
+  }
+}
+
 TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
   struct Case {
     QString h, says;

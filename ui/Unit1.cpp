@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "tabulation/errors.h"
+#include "tabulation/messages.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
+
+#include <limits>
 
 TForm1 *Form1 = nullptr;
 
@@ -39,17 +42,33 @@ QLabel *MakeLabel(QWidget *parent, const char *caption, int top) {
 QLineEdit *MakeEdit(QWidget *parent, const QString &text, int top) {
   auto *edit = Place(new QLineEdit(text, parent), 43, top, 86, 28);
   edit->setFont(TForm::LargeBoldFont());
+  // As long a text as Qt keeps (32767 characters by default), so that a
+  // paste is not cut; FieldText refuses one that fills even this.
+  edit->setMaxLength(std::numeric_limits<int>::max());
   return edit;
 }
 
-// A field's conversion, with the field's name put before any error.
+// A field's text as typed. A field cuts a text longer than its maxLength()
+// silently, so one that fills the field may have lost its end: refused
+// rather than read as a different number.
+std::string FieldText(const QLineEdit *edit) {
+  const QString text = edit->text();
+  if (text.size() >= edit->maxLength())
+    throw EConvertError(
+        message::FillsTheField(text.toStdString(), edit->maxLength()));
+  return text.toStdString();
+}
+
+// A field's conversion of its text, with the field's name put before any
+// error.
 template <typename Convert>
-auto ReadField(const char *name, const Convert &convert) {
+auto ReadField(const QLineEdit *edit, const char *name,
+               const Convert &convert) {
   const auto prefixed = [name](const std::exception &e) {
     return std::string("Поле ") + name + ": " + e.what();
   };
   try {
-    return convert();
+    return convert(FieldText(edit));
   } catch (const EConvertError &e) {
     throw EConvertError(prefixed(e));
   } catch (const ERangeError &e) {
@@ -59,15 +78,14 @@ auto ReadField(const char *name, const Convert &convert) {
 
 float ReadSingle(const QLineEdit *edit, const char *name,
                  const std::string &separator) {
-  const std::string text = edit->text().toStdString();
-  return ReadField(name, [&] {
+  return ReadField(edit, name, [&](const std::string &text) {
     return RoundToSingle(StrToFloat(text, separator), separator);
   });
 }
 
 std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
-  const std::string text = edit->text().toStdString();
-  return ReadField(name, [&] { return StrToInt(text); });
+  return ReadField(edit, name,
+                   [](const std::string &text) { return StrToInt(text); });
 }
 
 // The picture of the two formulas, built into the program.
