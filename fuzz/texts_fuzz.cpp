@@ -198,6 +198,8 @@ void CheckParsed(std::string_view text, std::uint8_t control, int precision,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   std::uint8_t head[3 + 10] = {};
+  if (size == 0)
+    return 0; // nothing to read, not even a separator
   std::memcpy(head, data, std::min(size, sizeof head));
   const std::uint8_t control = head[0];
   const std::string_view sep = kSeparators[control & 3];

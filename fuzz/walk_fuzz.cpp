@@ -90,7 +90,8 @@ template <typename T> T Read(const std::uint8_t *bytes) {
 
 Inputs Decode(const std::uint8_t *data, std::size_t size) {
   std::uint8_t in[17] = {};
-  std::memcpy(in, data, std::min(size, sizeof in));
+  if (size > 0) // an empty input may come without a buffer
+    std::memcpy(in, data, std::min(size, sizeof in));
   const std::uint8_t mode = in[16];
   Inputs out{};
   out.a = Read<float>(in);
