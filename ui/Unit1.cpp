@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
+#include <QResizeEvent>
 
 TForm1 *Form1 = nullptr;
 
@@ -21,6 +22,11 @@ namespace {
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 411;
+// What the table and the picture keep from the right and bottom edges.
+constexpr int kGridRightMargin = kClientWidth - (144 + 289);
+constexpr int kGridBottomMargin = kClientHeight - (8 + 289);
+constexpr int kImageRightMargin = kClientWidth - (8 + 433);
+constexpr int kImageBottomOffset = kClientHeight - 312;
 constexpr int kRowsPerCheck = 4096; // rows between looks at the clock
 
 template <typename Control>
@@ -106,7 +112,6 @@ TForm1::TForm1(QWidget *parent)
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
     QApplication::setWindowIcon(windowIcon());
-  setFixedSize(kClientWidth, kClientHeight);
 
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
@@ -126,6 +131,9 @@ TForm1::TForm1(QWidget *parent)
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetPicture(TaskPicture());
+  // The designed size is the smallest; larger, resizeEvent lays out.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
 
   // Focus order: a, the two buttons, b, h, n, the table.
   setTabOrder(Edit3, Button1);
@@ -213,6 +221,17 @@ void TForm1::ShowPlot() {
   plot_->show();
   plot_->raise();
   plot_->activateWindow();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+  // The fields and buttons stay; the table grows right and down; the
+  // picture keeps to the bottom, stretched across.
+  const QSize client = event->size();
+  StringGrid1->setGeometry(144, 8, client.width() - 144 - kGridRightMargin,
+                           client.height() - 8 - kGridBottomMargin);
+  Image1->setGeometry(8, client.height() - kImageBottomOffset,
+                      client.width() - 8 - kImageRightMargin, 89);
+  TForm::resizeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {

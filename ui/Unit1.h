@@ -26,6 +26,10 @@
 // (ui/forms/form.*), which shows it in a message box. Copying cells reads
 // the same texts through the grid; the plot (ui/plotwindow.*) reads the
 // numbers of SeriesTable.
+//
+// The window opens at its designed client size of 446 x 411, which is also
+// its smallest; larger, resizeEvent lets the table grow right and down and
+// keeps the picture at the bottom, stretched across the width.
 
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
@@ -77,6 +81,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   std::string separator_;            // the regional decimal separator, UTF-8
