@@ -204,6 +204,8 @@ void TForm1::Button1Click(TObject *) {
   walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
   TSeriesRow row;
   for (int r = 1; walk.Next(row); ++r) {
+    if (r == 1)
+      tableTerms_ = n; // the rows are this walk's from now on
     if (r > 1)
       StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
     table_.Set(r - 1, row);
@@ -217,7 +219,9 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::ShowPlot() {
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_);
+  plot_->Plot(table_, tableTerms_);
+  if (!plot_->isVisible())
+    plot_->PlaceBeside(*this);
   plot_->show();
   plot_->raise();
   plot_->activateWindow();

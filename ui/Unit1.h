@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdint>
 #include <string>
 
 class PlotWindow;
@@ -88,6 +89,7 @@ private:
   SeriesTable table_;                // the rows StringGrid1 shows
   WalkProgress *progress_ = nullptr; // while a walk runs
   PlotWindow *plot_ = nullptr;
+  std::int32_t tableTerms_ = 0; // the n of the walk whose rows the table shows
   bool closePending_ = false;
   int progressDelayMs_ = 500;
 };
