@@ -6,11 +6,14 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/plotwindow.h"
 #include "ui/progress.h"
+#include "ui/tablefile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QResizeEvent>
@@ -159,6 +162,13 @@ TForm1::TForm1(QWidget *parent)
   plot->setShortcutContext(Qt::WindowShortcut);
   connect(plot, &QAction::triggered, this, &TForm1::ShowPlot);
   StringGrid1->addAction(plot);
+  // «Сохранить…» there too, and Ctrl+S anywhere in the window.
+  auto *save = new QAction(QString::fromUtf8("Сохранить…"), StringGrid1);
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WindowShortcut);
+  connect(save, &QAction::triggered, this,
+          [this] { Handle([this] { SaveTable(); }); });
+  StringGrid1->addAction(save);
 
   Handle([this] { FormCreate(this); });
 }
@@ -225,6 +235,27 @@ void TForm1::ShowPlot() {
   plot_->show();
   plot_->raise();
   plot_->activateWindow();
+}
+
+void TForm1::SaveTable() {
+  const QString fileName =
+      askFileName_ ? askFileName_()
+                   : QFileDialog::getSaveFileName(
+                         this, QString::fromUtf8("Сохранить таблицу"),
+                         QString::fromUtf8("таблица.csv"),
+                         QString::fromUtf8("Таблица CSV (*.csv);;Текст с "
+                                           "табуляциями (*.tsv *.txt);;"
+                                           "Все файлы (*)"));
+  if (fileName.isEmpty())
+    return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  SaveTableFile(fileName, QString::fromStdString(separator_),
+                [this](const auto &line) {
+                  return StringGrid1->VisitSelection(true, line);
+                });
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
