@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QLogValueAxis>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSpinBox>
@@ -30,22 +29,43 @@ namespace {
 
 using Points = std::vector<MinMaxDecimator::Point>;
 
-constexpr int kMarkersUpTo = 200;        // points are marked on short runs only
+constexpr int kMarkersUpTo = 40;         // points are marked on short runs
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
-constexpr QSize kSmallestSize{340, 320}; // beside the main window, at least
+constexpr QSize kSmallestSize{340, 360}; // beside the main window, at least
 constexpr double kNoDifferenceFloor = 1e-10; // when every |Y - S| is zero
-const QMargins kChartMargins{6, 4, 14, 4};
+// A chart takes an axis spanning 1e-12 or less for empty and draws nothing
+// on it: such values go in scaled by a power of ten.
+constexpr double kSmallestSpan = 1e-6;
+const QMargins kChartMargins{6, 4, 8, 4};
 
 const QColor kFunctionColor(0, 90, 200);
 const QColor kSeriesColor(235, 80, 0);
 const QColor kDifferenceColor(0, 130, 60);
 const QColor kZeroColor(150, 0, 150);
 
-QList<QPointF> ToPoints(const Points &kept) {
+// The power of ten that brings the span of [low, high] to 1 or more when it
+// is too small for the chart, else 1.
+double ScaleFor(double low, double high) {
+  const double span = high - low;
+  if (!(span > 0) || span >= kSmallestSpan)
+    return 1;
+  return std::pow(10.0, std::ceil(-std::log10(span)));
+}
+
+QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
-    points.append(QPointF(x, y));
+    points.append(QPointF(x * xScale, y * yScale));
+  return points;
+}
+
+// |Y - S| > 0 goes in as its decimal logarithm.
+QList<QPointF> ToLogPoints(const Points &kept, double xScale) {
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(kept.size()));
+  for (const auto &[x, y] : kept)
+    points.append(QPointF(x * xScale, std::log10(y)));
   return points;
 }
 
@@ -58,8 +78,7 @@ QLineSeries *AddLine(QChart *chart, const QString &name, const QPen &pen) {
 }
 
 QPen Pen(const QColor &color, qreal width, Qt::PenStyle style) {
-  QPen pen(color, width, style, Qt::FlatCap, Qt::RoundJoin);
-  return pen;
+  return QPen(color, width, style, Qt::FlatCap, Qt::RoundJoin);
 }
 
 QCategoryAxis *TickedAxis(const QString &title) {
@@ -69,9 +88,8 @@ QCategoryAxis *TickedAxis(const QString &title) {
   return axis;
 }
 
-QChart *MakeChart(const QString &title, const QLocale &locale) {
+QChart *MakeChart(const QLocale &locale) {
   auto *chart = new QChart;
-  chart->setTitle(title);
   chart->setLocalizeNumbers(true); // the regional decimal separator
   chart->setLocale(locale);
   chart->setMargins(kChartMargins);
@@ -82,22 +100,29 @@ QChart *MakeChart(const QString &title, const QLocale &locale) {
 QChartView *MakeView(QChart *chart, QWidget *parent) {
   auto *view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(200, 120);
+  // Room for the legend, both axes and a few ticks, so none is elided.
+  view->setMinimumSize(200, 160);
   view->setFrameShape(QFrame::NoFrame);
   return view;
 }
 
-// Puts `ticks` on a category axis spanning [low, high]: each category ends
-// at a tick and is named after it, so its label stands on its value.
+QCategoryAxis *AxisOf(QChart *chart, Qt::Orientation orientation) {
+  return static_cast<QCategoryAxis *>(chart->axes(orientation).front());
+}
+
+// Puts `ticks` on a category axis spanning [low, high], all in chart units
+// of `scale`: each category ends at a tick and is named after it, so its
+// label stands on its value.
 void SetTicks(QCategoryAxis *axis, double low, double high,
-              const AxisTicks &ticks) {
+              const AxisTicks &ticks, double scale = 1) {
   for (const QString &label : axis->categoriesLabels())
     axis->remove(label);
-  axis->setStartValue(ticks.values.empty() ? low
-                                           : ticks.values.front() - ticks.step);
+  axis->setStartValue(
+      (ticks.values.empty() ? low : ticks.values.front() - ticks.step) * scale);
   for (std::size_t i = 0; i < ticks.values.size(); ++i)
-    axis->append(ticks.labels[static_cast<qsizetype>(i)], ticks.values[i]);
-  axis->setRange(low, high);
+    axis->append(ticks.labels[static_cast<qsizetype>(i)],
+                 ticks.values[i] * scale);
+  axis->setRange(low * scale, high * scale);
 }
 
 // As many ticks as fit along `length` pixels with room around each label:
@@ -119,6 +144,18 @@ AxisTicks FittingTicks(double low, double high, double length, bool across,
   return LinearTicks(low, high, 1, locale);
 }
 
+// Ticks at the powers 10^e for e = low, low + decades, ... up to high.
+AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
+  AxisTicks ticks;
+  ticks.step = decades;
+  for (int e = low; e <= high; e += decades) {
+    const double power = std::pow(10.0, e);
+    ticks.values.push_back(e);
+    ticks.labels << TickLabel(power, power, power, locale);
+  }
+  return ticks;
+}
+
 // [low, high] around the data, with a little room when it is one value.
 std::pair<double, double> Around(double low, double high) {
   if (low < high)
@@ -136,7 +173,11 @@ std::pair<double, double> ValueRange(const Points &a, const Points &b) {
     }
   if (low > high)
     return {0.0, 1.0};
-  return Around(low, high);
+  if (low == high)
+    return Around(low, high);
+  // A little room above and below, so that no curve runs along an edge.
+  const double pad = (high - low) * 0.05;
+  return {low - pad, high + pad};
 }
 
 std::vector<float> PlottedX(const ThinnedRows &rows) {
@@ -160,7 +201,7 @@ PlotWindow::PlotWindow(QWidget *parent)
   setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
 
-  values_ = MakeChart("Функция Y(x) и её ряд S(x)", locale);
+  values_ = MakeChart(locale);
   // S dashed over a wider solid Y: where they coincide, Y shows between
   // the dashes.
   function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
@@ -174,8 +215,9 @@ PlotWindow::PlotWindow(QWidget *parent)
     s->attachAxis(y);
   }
 
-  differences_ =
-      MakeChart("Разность |Y(x) − S(x)|, логарифмическая шкала", locale);
+  // Legends and axis titles name everything: no chart titles, which would
+  // take height from the plots.
+  differences_ = MakeChart(locale);
   difference_ =
       AddLine(differences_, "|Y − S|", Pen(kDifferenceColor, 2, Qt::SolidLine));
   zeros_ = new QScatterSeries(differences_);
@@ -186,9 +228,9 @@ PlotWindow::PlotWindow(QWidget *parent)
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
   auto *dx = TickedAxis("x");
-  auto *dy = new QLogValueAxis;
-  dy->setTitleText("|Y − S|");
-  dy->setLabelFormat("%.3G"); // "0,001", "1E-12"
+  // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
+  // ticks at powers of ten are labelled with the powers.
+  auto *dy = TickedAxis("|Y − S|");
   differences_->addAxis(dx, Qt::AlignBottom);
   differences_->addAxis(dy, Qt::AlignLeft);
   for (QXYSeries *s : std::initializer_list<QXYSeries *>{difference_, zeros_}) {
@@ -202,6 +244,7 @@ PlotWindow::PlotWindow(QWidget *parent)
   terms_->setToolTip("Число членов ряда S(x) на графике; таблица не меняется");
   note_ = new QLabel(this);
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  note_->setWordWrap(true);
   auto *termsLabel = new QLabel("Членов ряда n =", this);
   termsLabel->setBuddy(terms_);
 
@@ -212,12 +255,15 @@ PlotWindow::PlotWindow(QWidget *parent)
   top->addWidget(note_, 1);
   valuesView_ = MakeView(values_, this);
   differencesView_ = MakeView(differences_, this);
+  // The ticks follow the views' sizes, which a note of two lines changes.
+  for (QChartView *view : {valuesView_, differencesView_})
+    view->installEventFilter(this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
   layout->addLayout(top);
-  layout->addWidget(valuesView_, 3);
-  layout->addWidget(differencesView_, 2);
+  layout->addWidget(valuesView_, 5);
+  layout->addWidget(differencesView_, 4);
 
   connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
   progress_.setInterval(200);
@@ -259,11 +305,9 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
   std::tie(xLow_, xHigh_) =
       empty_ ? std::pair(0.0, 1.0)
              : Around(table.Row(0).x, table.Row(table.Size() - 1).x);
+  xScale_ = ScaleFor(xLow_, xHigh_);
   tableTerms_ = std::max(terms, 0); // every n below 1 sums no term
   shownTerms_ = tableTerms_;
-
-  function_->replace(ToPoints(table_.y));
-  function_->setPointsVisible(function_->count() <= kMarkersUpTo);
   {
     const QSignalBlocker quiet(terms_);
     terms_->setValue(tableTerms_);
@@ -280,7 +324,8 @@ void PlotWindow::TermsChanged(int n) {
     recalculation_.Cancel();
     progress_.stop();
     shownTerms_ = n;
-    ShowNote(empty_ ? note_->text() : QString());
+    if (!empty_)
+      ShowNote(QString());
     ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
     return;
   }
@@ -328,47 +373,28 @@ void PlotWindow::Recalculated(std::int32_t n,
 void PlotWindow::ShowCurves(const Points &s, const Points &diff,
                             const std::vector<double> &zeroX) {
   shownS_ = s;
-  series_->replace(ToPoints(s));
-  difference_->replace(ToPoints(diff));
-  for (QLineSeries *line : {series_, difference_})
+  std::tie(yLow_, yHigh_) = ValueRange(table_.y, s);
+  yScale_ = ScaleFor(yLow_, yHigh_);
+  function_->replace(ToPoints(table_.y, xScale_, yScale_));
+  series_->replace(ToPoints(s, xScale_, yScale_));
+  difference_->replace(ToLogPoints(diff, xScale_));
+  for (QLineSeries *line : {function_, series_, difference_})
     line->setPointsVisible(line->count() <= kMarkersUpTo);
 
-  // The zeros sit on the lowest line of the logarithmic axis, a decade
-  // below the smallest difference or more.
-  double tiny = HUGE_VAL, big = 0;
+  tinyDiff_ = HUGE_VAL;
+  bigDiff_ = 0;
   for (const auto &point : diff) {
-    tiny = std::min(tiny, point.second);
-    big = std::max(big, point.second);
+    tinyDiff_ = std::min(tinyDiff_, point.second);
+    bigDiff_ = std::max(bigDiff_, point.second);
   }
-  if (!(tiny <= big))
-    tiny = big = kNoDifferenceFloor;
-  const int decades = DecadesPerTick(tiny, big, 6);
-  const double step = std::pow(10.0, decades);
-  const double floor =
-      std::pow(step, std::floor(std::log10(tiny) / decades + 1e-9));
-  double top = std::pow(step, std::ceil(std::log10(big) / decades - 1e-9));
-  if (!(top > floor))
-    top = floor * step;
-  QList<QPointF> zeros;
-  for (const double x : zeroX)
-    zeros.append(QPointF(x, floor));
-  zeros_->replace(zeros);
+  if (!(tinyDiff_ <= bigDiff_))
+    tinyDiff_ = bigDiff_ = kNoDifferenceFloor;
+  zeroX_ = zeroX;
   for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
-    marker->setVisible(!zeros.isEmpty());
-
-  auto *dy =
-      static_cast<QLogValueAxis *>(differences_->axes(Qt::Vertical).front());
-  dy->setBase(step);
-  // A little room below the floor, so that its markers show whole.
-  dy->setRange(floor / std::pow(step, 0.06), top);
-  UpdateTitles();
+    marker->setVisible(!zeroX_.empty());
+  series_->setName(QString("S(x), n = %1").arg(shownTerms_));
   Arrange();
   emit Redrawn();
-}
-
-void PlotWindow::UpdateTitles() {
-  values_->setTitle(
-      QString("Функция Y(x) и её ряд S(x) при n = %1").arg(shownTerms_));
 }
 
 void PlotWindow::ShowNote(const QString &text, bool error) {
@@ -385,34 +411,66 @@ void PlotWindow::ShowProgress() {
 
 void PlotWindow::Arrange() {
   arrange_.stop();
-  const auto *x =
-      static_cast<QCategoryAxis *>(values_->axes(Qt::Horizontal).front());
-  const auto *y =
-      static_cast<QCategoryAxis *>(values_->axes(Qt::Vertical).front());
   const QLocale locale = values_->locale();
-  // The plot areas of the last layout, or a guess before the first one.
+  const QFont font = AxisOf(values_, Qt::Horizontal)->labelsFont();
+  // The plot area of the last layout, or a guess before the first one.
   QRectF area = values_->plotArea();
   if (area.width() < 50 || area.height() < 30)
     area =
         QRectF(0, 0, valuesView_->width() - 110, valuesView_->height() - 110);
   const AxisTicks xTicks =
-      FittingTicks(xLow_, xHigh_, area.width(), true, x->labelsFont(), locale);
-  const auto [yLow, yHigh] = ValueRange(table_.y, shownS_);
+      FittingTicks(xLow_, xHigh_, area.width(), true, font, locale);
   const AxisTicks yTicks =
-      FittingTicks(yLow, yHigh, area.height(), false, y->labelsFont(), locale);
+      FittingTicks(yLow_, yHigh_, area.height(), false, font, locale);
   for (QChart *chart : {values_, differences_})
-    SetTicks(static_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).front()),
-             xLow_, xHigh_, xTicks);
-  SetTicks(static_cast<QCategoryAxis *>(values_->axes(Qt::Vertical).front()),
-           yLow, yHigh, yTicks);
+    SetTicks(AxisOf(chart, Qt::Horizontal), xLow_, xHigh_, xTicks, xScale_);
+  SetTicks(AxisOf(values_, Qt::Vertical), yLow_, yHigh_, yTicks, yScale_);
+  // Room on the right for half the last x label, which stands on the edge.
+  rightMargin_ = kChartMargins.right();
+  if (!xTicks.labels.isEmpty())
+    rightMargin_ = std::max(
+        rightMargin_,
+        static_cast<int>(
+            QFontMetricsF(font).horizontalAdvance(xTicks.labels.back()) / 2 +
+            4));
+  ArrangeDifferences();
   AlignPlotAreas();
+}
+
+void PlotWindow::ArrangeDifferences() {
+  QCategoryAxis *dy = AxisOf(differences_, Qt::Vertical);
+  double height = differences_->plotArea().height();
+  if (height < 30)
+    height = differencesView_->height() - 110;
+  const int most = std::max(
+      2, static_cast<int>(height /
+                          (2.4 * QFontMetricsF(dy->labelsFont()).height())));
+  // A tick every `decades` decades, from the one at or below the smallest
+  // difference, where the zeros sit, to the one at or above the largest.
+  const int decades = DecadesPerTick(tinyDiff_, bigDiff_, most);
+  const int floor =
+      decades *
+      static_cast<int>(std::floor(std::log10(tinyDiff_) / decades + 1e-9));
+  int top = decades *
+            static_cast<int>(std::ceil(std::log10(bigDiff_) / decades - 1e-9));
+  if (top <= floor)
+    top = floor + decades;
+  QList<QPointF> zeros;
+  for (const double x : zeroX_)
+    zeros.append(QPointF(x * xScale_, floor));
+  zeros_->replace(zeros);
+  // A little room below the floor, so that its markers show whole.
+  SetTicks(dy, floor - 0.05 * (top - floor), top,
+           DecadeTicks(floor, top, decades, values_->locale()));
 }
 
 void PlotWindow::AlignPlotAreas() {
   // Each chart lays itself out; then the one whose axis labels are
   // narrower moves its plot area in to match the other.
+  QMargins base = kChartMargins;
+  base.setRight(rightMargin_);
   for (QChart *chart : {values_, differences_}) {
-    chart->setMargins(kChartMargins);
+    chart->setMargins(base);
     chart->layout()->activate();
   }
   const qreal left =
@@ -420,7 +478,7 @@ void PlotWindow::AlignPlotAreas() {
   const qreal right =
       std::min(values_->plotArea().right(), differences_->plotArea().right());
   for (QChart *chart : {values_, differences_}) {
-    QMargins margins = kChartMargins;
+    QMargins margins = base;
     margins.setLeft(margins.left() + static_cast<int>(std::lround(
                                          left - chart->plotArea().left())));
     margins.setRight(margins.right() + static_cast<int>(std::lround(
@@ -449,9 +507,10 @@ void PlotWindow::PlaceBeside(const QWidget &main) {
   setGeometry(placed.marginsRemoved(frame));
 }
 
-void PlotWindow::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  arrange_.start();
+bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Resize)
+    arrange_.start();
+  return QWidget::eventFilter(watched, event);
 }
 
 void PlotWindow::closeEvent(QCloseEvent *event) {

@@ -52,6 +52,12 @@ public:
   // The n whose S the picture shows.
   std::int32_t ShownTerms() const { return shownTerms_; }
 
+  // The series hold chart coordinates: x and Y, S times XScale() and
+  // YScale(), powers of ten that are 1 unless the data's span is too small
+  // for the chart; |Y - S| > 0 as log10 |Y - S|, and the zeros at the
+  // lowest tick of that axis.
+  double XScale() const { return xScale_; }
+  double YScale() const { return yScale_; }
   QLineSeries *FunctionSeries() const { return function_; }
   QLineSeries *SeriesSeries() const { return series_; }
   QLineSeries *DifferenceSeries() const { return difference_; }
@@ -64,7 +70,7 @@ signals:
   void Redrawn();
 
 protected:
-  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -73,11 +79,11 @@ private:
   void ShowCurves(const std::vector<MinMaxDecimator::Point> &s,
                   const std::vector<MinMaxDecimator::Point> &diff,
                   const std::vector<double> &zeroX);
-  void UpdateTitles();
   void ShowNote(const QString &text, bool error = false);
   void ShowProgress();
   // Ticks for the present size and data, and the two plot areas aligned.
   void Arrange();
+  void ArrangeDifferences();
   void AlignPlotAreas();
 
   QChart *values_;
@@ -95,7 +101,12 @@ private:
   ThinnedRows table_;                          // the table's rows, thinned
   std::vector<float> plottedX_;                // every x the picture shows
   std::vector<MinMaxDecimator::Point> shownS_; // S on show
+  double tinyDiff_ = 1, bigDiff_ = 1;          // the |Y - S| above zero on show
+  std::vector<double> zeroX_;                  // where |Y - S| = 0
   double xLow_ = 0, xHigh_ = 1; // the data's x, padded when a single one
+  double yLow_ = 0, yHigh_ = 1; // Y and S on show, with a little room
+  double xScale_ = 1, yScale_ = 1;
+  int rightMargin_ = 0;
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table
   std::int32_t shownTerms_ = 0; // the n of the S on show
   bool empty_ = true;
