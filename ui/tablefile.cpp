@@ -32,6 +32,8 @@ QString Reason(const QSaveFile &file, const QString &fileName) {
     else
       why = "файл не открывается для записи";
     break;
+  case QFileDevice::NoError: // a write that stopped short, errno unsaid
+    return "запись прервалась (нет места на диске?)";
   case QFileDevice::WriteError:
   case QFileDevice::ResourceError:
     why = "запись прервалась (нет места на диске?)";
