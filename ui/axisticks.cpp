@@ -6,9 +6,10 @@
 
 namespace {
 
-// Between these the fixed form stays short.
+// Between these the fixed form stays short; whole numbers keep it longer.
 constexpr double kFixedBelow = 1e6;
 constexpr double kFixedStepFrom = 1e-4;
+constexpr double kWholeFixedBelow = 1e9;
 
 double TicksWithStep(double min, double max, double step) {
   return std::floor(max / step) - std::ceil(min / step) + 1;
@@ -48,7 +49,8 @@ QString TickLabel(double value, double step, double largest,
                   const QLocale &locale) {
   if (value == 0)
     return locale.toString(0);
-  if (largest < kFixedBelow && step >= kFixedStepFrom * (1 - 1e-9)) {
+  if ((largest < kFixedBelow && step >= kFixedStepFrom * (1 - 1e-9)) ||
+      (largest < kWholeFixedBelow && step >= 1)) {
     const int decimals = std::max(0, -Magnitude(step));
     return locale.toString(value, 'f', decimals);
   }

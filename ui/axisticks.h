@@ -2,9 +2,9 @@
 
 // The ticks of the plot's axes and their labels, written the way a reader
 // takes them in at a glance at any magnitude: a fixed form ("0,25", "-3",
-// "12000") between 1E-4 and 1E+6, an exponent form beyond ("1,5E+20",
-// "1E-12"), never a group separator, always the given locale's decimal
-// separator, and never a "-0" from a rounding error.
+// "12000") between 1E-4 and 1E+6, and for whole steps up to 1E+9, an
+// exponent form beyond ("1,5E+20", "1E-12"), never a group separator, the
+// given locale's decimal separator, and never a "-0" from a rounding error.
 
 #include <QLocale>
 #include <QStringList>

@@ -31,7 +31,7 @@ using Points = std::vector<MinMaxDecimator::Point>;
 
 constexpr int kMarkersUpTo = 40;         // points are marked on short runs
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
-constexpr QSize kSmallestSize{340, 360}; // beside the main window, at least
+constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
 constexpr double kNoDifferenceFloor = 1e-10; // when every |Y - S| is zero
 // A chart takes an axis spanning 1e-12 or less for empty and draws nothing
 // on it: such values go in scaled by a power of ten.
