@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -504,12 +505,28 @@ void PlotWindow::PlaceBeside(const QWidget &main) {
   const QRect placed =
       PlaceWindow(mainFrame, kWantedSize + grow, kSmallestSize + grow,
                   screen->availableGeometry());
-  setGeometry(placed.marginsRemoved(frame));
+  planned_ = placed.marginsRemoved(frame);
+  setGeometry(planned_);
+  if (QWindow *window = windowHandle())
+    window->removeEventFilter(this);
+}
+
+void PlotWindow::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // A window manager may place a new window by its own rules when it maps
+  // it: the first exposure puts it back where it was planned.
+  if (planned_.isValid() && windowHandle() != nullptr)
+    windowHandle()->installEventFilter(this);
 }
 
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Resize)
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    windowHandle()->removeEventFilter(this);
+    if (geometry() != planned_)
+      setGeometry(planned_);
+  } else if (event->type() == QEvent::Resize && watched != windowHandle()) {
     arrange_.start();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -71,6 +71,7 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -110,6 +111,7 @@ private:
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table
   std::int32_t shownTerms_ = 0; // the n of the S on show
   bool empty_ = true;
+  QRect planned_; // where PlaceBeside put the window
 
   Recalculation recalculation_;
   unsigned generation_ = 0; // of the newest computation

@@ -8,7 +8,8 @@
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. On X11 it also reads each window's WM_CLASS with xprop
-// and fails unless its class is the desktop entry's StartupWMClass.
+// and fails unless its class is the desktop entry's StartupWMClass, and it
+// fails when the plot window is not within the screen's available area.
 
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
@@ -70,6 +71,20 @@ void CheckWmClass(const QWidget &window, const char *what) {
     Fail(QString("the %1 does not match its desktop entry").arg(what));
 }
 
+// The plot window's frame inside the screen's available area, and where it
+// stands against the main window.
+void CheckWithinScreen(const QWidget &plot, const QWidget &main) {
+  const QRect frame = plot.frameGeometry();
+  const QRect area = main.screen()->availableGeometry();
+  std::printf("screenshot: plot window %dx%d at %d,%d; available %dx%d at "
+              "%d,%d; %s the main window\n",
+              frame.width(), frame.height(), frame.x(), frame.y(), area.width(),
+              area.height(), area.x(), area.y(),
+              frame.intersects(main.frameGeometry()) ? "over" : "beside");
+  if (!area.contains(frame))
+    Fail("the plot window is not within the screen");
+}
+
 // Runs the steps one after another, `ms` apart, from the event loop.
 void RunSteps(std::vector<std::function<void()>> steps, int ms) {
   auto shared =
@@ -127,6 +142,7 @@ int main(int argc, char *argv[]) {
       steps.push_back([&] {
         Save(Form1->Plot()->grab(), path(1));
         CheckWmClass(*Form1->Plot(), "plot window");
+        CheckWithinScreen(*Form1->Plot(), *Form1);
         if (options.isSet("screen"))
           Save(Form1->screen()->grabWindow(0), options.value("screen"));
         Form1->Plot()->close();
