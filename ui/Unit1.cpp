@@ -7,13 +7,17 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/plotwindow.h"
 #include "ui/progress.h"
+#include "ui/tablefile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QResizeEvent>
 
 #include <limits>
 
@@ -24,6 +28,11 @@ namespace {
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 411;
+// What the table and the picture keep from the right and bottom edges.
+constexpr int kGridRightMargin = kClientWidth - (144 + 289);
+constexpr int kGridBottomMargin = kClientHeight - (8 + 289);
+constexpr int kImageRightMargin = kClientWidth - (8 + 433);
+constexpr int kImageBottomOffset = kClientHeight - 312;
 constexpr int kRowsPerCheck = 4096; // rows between looks at the clock
 
 template <typename Control>
@@ -124,7 +133,6 @@ TForm1::TForm1(QWidget *parent)
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
     QApplication::setWindowIcon(windowIcon());
-  setFixedSize(kClientWidth, kClientHeight);
 
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
@@ -144,6 +152,9 @@ TForm1::TForm1(QWidget *parent)
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetPicture(TaskPicture());
+  // The designed size is the smallest; larger, resizeEvent lays out.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
 
   // Focus order: a, the two buttons, b, h, n, the table.
   setTabOrder(Edit3, Button1);
@@ -169,6 +180,13 @@ TForm1::TForm1(QWidget *parent)
   plot->setShortcutContext(Qt::WindowShortcut);
   connect(plot, &QAction::triggered, this, &TForm1::ShowPlot);
   StringGrid1->addAction(plot);
+  // «Сохранить…» there too, and Ctrl+S anywhere in the window.
+  auto *save = new QAction(QString::fromUtf8("Сохранить…"), StringGrid1);
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WindowShortcut);
+  connect(save, &QAction::triggered, this,
+          [this] { Handle([this] { SaveTable(); }); });
+  StringGrid1->addAction(save);
 
   Handle([this] { FormCreate(this); });
 }
@@ -215,6 +233,8 @@ void TForm1::Button1Click(TObject *) {
   walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
   TSeriesRow row;
   for (int r = 1; walk.Next(row); ++r) {
+    if (r == 1)
+      tableTerms_ = n; // the rows are this walk's from now on
     if (r > 1)
       StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
     table_.Set(r - 1, row);
@@ -228,10 +248,44 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::ShowPlot() {
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_);
+  plot_->Plot(table_, tableTerms_);
+  if (!plot_->isVisible())
+    plot_->PlaceBeside(*this);
   plot_->show();
   plot_->raise();
   plot_->activateWindow();
+}
+
+void TForm1::SaveTable() {
+  const QString fileName =
+      askFileName_ ? askFileName_()
+                   : QFileDialog::getSaveFileName(
+                         this, QString::fromUtf8("Сохранить таблицу"),
+                         QString::fromUtf8("таблица.csv"),
+                         QString::fromUtf8("Таблица CSV (*.csv);;Текст с "
+                                           "табуляциями (*.tsv *.txt);;"
+                                           "Все файлы (*)"));
+  if (fileName.isEmpty())
+    return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  SaveTableFile(fileName, QString::fromStdString(separator_),
+                [this](const auto &line) {
+                  return StringGrid1->VisitSelection(true, line);
+                });
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+  // The fields and buttons stay; the table grows right and down; the
+  // picture keeps to the bottom, stretched across.
+  const QSize client = event->size();
+  StringGrid1->setGeometry(144, 8, client.width() - 144 - kGridRightMargin,
+                           client.height() - 8 - kGridBottomMargin);
+  Image1->setGeometry(8, client.height() - kImageBottomOffset,
+                      client.width() - 8 - kImageRightMargin, 89);
+  TForm::resizeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
