@@ -18,12 +18,20 @@ bool RowQueue::CanCut() const {
          static_cast<std::size_t>(cutSeq_ - takenSeq_) < inFlight_;
 }
 
+bool RowQueue::Pending() const {
+  // Blocks after the one that ended the walk are not wanted.
+  const std::int64_t last = lastSeq_.load(std::memory_order_relaxed);
+  const std::int64_t wanted =
+      last == kNoLast ? cutSeq_ : std::min(cutSeq_, last + 1);
+  return open_ && claimSeq_ < wanted;
+}
+
 bool RowQueue::DueReady() const {
   return takenSeq_ < cutSeq_ && At(takenSeq_).done;
 }
 
 void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
-                    std::size_t blocksInFlight) {
+                    std::size_t blocksInFlight, std::size_t cutAhead) {
   {
     std::lock_guard lock(mutex_);
     walk_.fetch_add(1, std::memory_order_relaxed);
@@ -31,12 +39,13 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     inputs_ = std::move(inputs);
     rowsPerBlock_ = std::max<std::size_t>(rowsPerBlock, 1);
     inFlight_ = std::clamp<std::size_t>(blocksInFlight, 1, capacity_);
+    cutAhead_ = std::clamp<std::size_t>(cutAhead, 1, inFlight_);
     x_ = inputs_.a;
     started_ = false;
     open_ = true;
     cutEnded_ = false;
     wantReady_ = true;
-    cutSeq_ = takenSeq_ = 0;
+    takenSeq_ = claimSeq_ = cutSeq_ = 0;
     rowsInFlight_ = peakRowsInFlight_ = 0;
     for (std::size_t i = 0; i < capacity_; ++i) {
       Block &b = blocks_[i];
@@ -45,11 +54,11 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
       b.cutRows = 0;
     }
   }
-  cutWaits_.notify_all();
+  workWaits_.notify_all();
   takeWaits_.notify_all();
 }
 
-void RowQueue::Close() {
+void RowQueue::Close(bool tell) {
   bool notify = false;
   {
     std::lock_guard lock(mutex_);
@@ -57,7 +66,7 @@ void RowQueue::Close() {
       return;
     open_ = false;
     walk_.fetch_add(1, std::memory_order_relaxed);
-    notify = std::exchange(wantReady_, false);
+    notify = std::exchange(wantReady_, false) && tell;
   }
   takeWaits_.notify_all();
   if (notify && onReady_)
@@ -83,7 +92,7 @@ RowQueue::Taken RowQueue::Take(std::vector<TSeriesRow> &out,
     wantReady_ = true;
     return Taken::kMore;
   }
-  // The blocks in [begin, end) are finished and not cut again before
+  // The blocks in [begin, end) are finished and not touched again before
   // takenSeq_ moves past them, so they are copied without the lock.
   lock.unlock();
   out.reserve(out.size() + count);
@@ -107,7 +116,7 @@ RowQueue::Taken RowQueue::Take(std::vector<TSeriesRow> &out,
   const bool readyNow = !last && DueReady();
   wantReady_ = !last && !readyNow;
   lock.unlock();
-  cutWaits_.notify_one(); // room for another block
+  workWaits_.notify_one(); // room to cut another block
   if (readyNow && onReady_)
     onReady_();
   return last ? Taken::kEnded : Taken::kMore;
@@ -139,21 +148,32 @@ std::int64_t RowQueue::RowsInFlightBound() const {
   return static_cast<std::int64_t>(inFlight_ * rowsPerBlock_);
 }
 
-bool RowQueue::BeginCut(std::stop_token stop, BlockJob &job) {
+RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
   std::unique_lock lock(mutex_);
-  if (!cutWaits_.wait(lock, stop, [this] { return CanCut(); }))
-    return false;
-  cutting_ = true;
+  if (!workWaits_.wait(lock, stop, [this] { return Pending() || CanCut(); }))
+    return Task::kStop;
   job.walk = walk_.load(std::memory_order_relaxed);
-  job.seq = cutSeq_++;
   job.inputs = inputs_;
-  job.rowsPerBlock = rowsPerBlock_;
-  job.x = x_;
-  job.started = started_;
-  return true;
+  // Cut while too few blocks wait, so that nobody waits for the cutter.
+  if (!Pending() ||
+      (CanCut() && static_cast<std::size_t>(cutSeq_ - claimSeq_) < cutAhead_)) {
+    cutting_ = true;
+    job.seq = cutSeq_;
+    job.rowsPerBlock = rowsPerBlock_;
+    job.x = x_;
+    job.started = started_;
+    return Task::kCut;
+  }
+  job.seq = claimSeq_++;
+  Block &b = At(job.seq);
+  job.rows.swap(b.rows);
+  job.error = std::exchange(b.error, nullptr);
+  job.last = b.last;
+  return Task::kCompute;
 }
 
-void RowQueue::EndCut(const BlockJob &job) {
+bool RowQueue::HandOver(BlockJob &job) {
+  bool more = false;
   {
     std::lock_guard lock(mutex_);
     cutting_ = false;
@@ -162,14 +182,25 @@ void RowQueue::EndCut(const BlockJob &job) {
       started_ = job.started;
       cutEnded_ = cutEnded_ || job.last;
       Block &b = At(job.seq);
-      b.cutRows = job.rows.size();
-      b.firstX = job.rows.empty() ? 0.0f : job.rows.front().x;
+      b.rows.swap(job.rows);
+      b.error = std::exchange(job.error, nullptr);
+      b.last = job.last;
+      b.cutRows = b.rows.size();
+      b.firstX = b.rows.empty() ? 0.0f : b.rows.front().x;
       b.terms.store(0, std::memory_order_relaxed);
+      cutSeq_ = job.seq + 1;
       rowsInFlight_ += static_cast<std::int64_t>(b.cutRows);
       peakRowsInFlight_ = std::max(peakRowsInFlight_, rowsInFlight_);
+      more =
+          CanCut() && static_cast<std::size_t>(cutSeq_ - claimSeq_) < cutAhead_;
+      if (more) {
+        cutting_ = true;
+        job.seq = cutSeq_;
+      }
     }
   }
-  cutWaits_.notify_one(); // the next cutter
+  workWaits_.notify_one(); // the block just cut, or the right to cut
+  return more;
 }
 
 bool RowQueue::Dropped(const BlockJob &job) const {
@@ -203,7 +234,6 @@ void RowQueue::Finish(BlockJob &job) {
     due = job.seq == takenSeq_;
     notify = due && std::exchange(wantReady_, false);
   }
-  job.rows.clear();
   if (due)
     takeWaits_.notify_all();
   if (notify && onReady_)

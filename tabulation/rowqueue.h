@@ -6,13 +6,14 @@
 // share, and every member is safe to call from any thread; the consumer's
 // side (Open, Take, WaitFor, DueRow) from one thread at a time.
 //
-// A worker takes the right to cut the next block (BeginCut: the walk's
-// inputs and where its x sequence stands), steps x for up to rowsPerBlock
-// rows and hands the right back (EndCut), so that blocks are cut one at a
-// time and numbered in the order of their x. It then computes the block's
-// rows and delivers them (Finish). The consumer takes finished rows strictly
-// in order, a block at a time, so a slow consumer holds the workers back once
-// blocksInFlight blocks are cut and not taken.
+// Stepping x is serial and costs about a twentieth of a short row, so one
+// worker at a time holds the right to cut: it steps x for up to rowsPerBlock
+// rows, hands the block over, and goes on cutting while fewer than cutAhead
+// blocks wait to be computed. The other workers take cut blocks in order,
+// compute their rows and deliver them (Finish), without waiting for the
+// cutter as long as blocks are cut ahead. The consumer takes finished rows
+// strictly in order, a block at a time, so a slow consumer holds the workers
+// back once blocksInFlight blocks are cut and not taken.
 //
 // Each walk opened is a new generation: a block of a dropped walk, or one
 // after the block that ended the walk, is thrown away when it arrives, and
@@ -57,6 +58,7 @@ struct BlockJob {
 class RowQueue {
 public:
   enum class Taken { kMore, kEnded, kDropped };
+  enum class Task { kStop, kCut, kCompute };
 
   // blocks: the most blocks any walk may have in flight. onReady is called
   // without the lock when rows become ready for a consumer that has taken
@@ -65,9 +67,10 @@ public:
 
   // Drops the walk in flight and opens a new one.
   void Open(WalkInputs inputs, std::size_t rowsPerBlock,
-            std::size_t blocksInFlight);
-  // Drops the walk in flight: Take() reports kDropped.
-  void Close();
+            std::size_t blocksInFlight, std::size_t cutAhead);
+  // Drops the walk in flight: Take() reports kDropped. `tell`: call onReady
+  // if the consumer waits to hear of rows.
+  void Close(bool tell);
 
   // Appends the rows of the finished blocks next in order to `out`, at once.
   // kEnded once the block that ends the walk is taken, `error` then holding
@@ -82,16 +85,18 @@ public:
   std::int64_t PeakRowsInFlight() const;
   std::int64_t RowsInFlightBound() const;
 
-  // Waits for the right to cut the next block of the open walk and fills
-  // `job` to cut it; false once `stop` is requested.
-  bool BeginCut(std::stop_token stop, BlockJob &job);
-  // Hands back the right to cut, with the block as cut.
-  void EndCut(const BlockJob &job);
+  // Waits for work of the open walk and fills `job` for it: kCompute, a cut
+  // block with the x of its rows; kCut, the right to cut the next block, with
+  // where the x sequence stands; kStop once `stop` is requested.
+  Task Next(std::stop_token stop, BlockJob &job);
+  // Hands over the block just cut. True when the cutter is to cut the next
+  // one too (`job` then set for it), false when it gave the right back.
+  bool HandOver(BlockJob &job);
   // Whether the job's rows are no longer wanted.
   bool Dropped(const BlockJob &job) const;
   // Progress inside a long row of the job.
   void ReportTerms(const BlockJob &job, std::int64_t terms);
-  // Delivers the computed block; job.rows gets an empty buffer back.
+  // Delivers the computed block; job.rows gets a spare buffer back.
   void Finish(BlockJob &job);
 
 private:
@@ -108,6 +113,7 @@ private:
     return blocks_[static_cast<std::size_t>(seq) % capacity_];
   }
   bool CanCut() const;
+  bool Pending() const;
   bool DueReady() const;
 
   const std::size_t capacity_;
@@ -115,19 +121,21 @@ private:
   const std::function<void()> onReady_;
 
   mutable std::mutex mutex_;
-  std::condition_variable_any cutWaits_; // workers waiting to cut
-  std::condition_variable takeWaits_;    // a consumer in WaitFor
+  std::condition_variable_any workWaits_; // idle workers
+  std::condition_variable takeWaits_;     // a consumer in WaitFor
 
   // Under mutex_.
   WalkInputs inputs_;
-  std::size_t rowsPerBlock_ = 1, inFlight_ = 1;
+  std::size_t rowsPerBlock_ = 1, inFlight_ = 1, cutAhead_ = 1;
   float x_ = 0;
   bool started_ = false;
   bool open_ = false;      // a walk runs: neither closed nor its end taken
   bool cutting_ = false;   // a worker holds the right to cut
   bool cutEnded_ = false;  // the last block is cut
   bool wantReady_ = false; // the consumer took all there was
-  std::int64_t cutSeq_ = 0, takenSeq_ = 0;
+  // Blocks [takenSeq_, claimSeq_) are taken by workers or finished, blocks
+  // [claimSeq_, cutSeq_) are cut and wait for a worker.
+  std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;
   std::int64_t rowsInFlight_ = 0, peakRowsInFlight_ = 0;
 
   // Also read by workers without the lock, each on a line of its own so

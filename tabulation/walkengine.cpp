@@ -13,10 +13,12 @@ namespace {
 // About 0.5 ms of work at n = 10 (1638 rows), 16 rows at n = 1000, one row
 // from n = 16384 on: enough blocks to keep every worker busy to the end.
 constexpr std::int64_t kDefaultBlockTerms = 16384;
-// Bounds a block of very short rows (n < 4): 4096 rows are 96 KiB.
-constexpr std::int64_t kMaxBlockRows = 4096;
-// Cut and not yet taken: enough to ride out a consumer that takes in bursts.
-constexpr std::size_t kBlocksPerWorker = 4;
+// Bounds a block of very short rows (n < 8): 2048 rows are 48 KiB.
+constexpr std::int64_t kMaxBlockRows = 2048;
+// Cut and not yet taken: enough to ride out a consumer that takes in bursts,
+// or a worker that the system holds up while it computes the block due next.
+// Up to one block per worker is cut ahead of the workers.
+constexpr std::size_t kBlocksPerWorker = 8;
 // Work of one Take() without workers: about 5 ms.
 constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
@@ -48,7 +50,8 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
 }
 
 WalkEngine::~WalkEngine() {
-  Cancel();
+  inlineCancelled_.store(true, std::memory_order_relaxed);
+  queue_.Close(false); // nobody is left to tell
   for (std::jthread &worker : workers_)
     worker.request_stop();
   workers_.clear();
@@ -80,12 +83,13 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
       queue_.Open(
           WalkInputs{a, h, end_, n,
                      std::make_shared<const std::string>(decimalSeparator)},
-          static_cast<std::size_t>(rows), kBlocksPerWorker * workers_.size());
+          static_cast<std::size_t>(rows), kBlocksPerWorker * workers_.size(),
+          workers_.size());
       return; // the first block tells of itself
     }
   } catch (...) {
     // Only memory can run out here; the walk ends before its first row.
-    queue_.Close();
+    queue_.Close(false);
     inline_.reset();
     error_ = std::current_exception();
   }
@@ -114,7 +118,7 @@ bool WalkEngine::Take(std::vector<TSeriesRow> &out) {
     taken = queue_.Take(out, error);
   } catch (...) {
     // `out` could not grow: the walk ends after the rows taken before.
-    queue_.Close();
+    queue_.Close(false);
     return Finished(std::current_exception(), false);
   }
   rows_ += static_cast<std::int64_t>(out.size() - before);
@@ -159,7 +163,7 @@ bool WalkEngine::WaitFor(std::chrono::milliseconds timeout) {
 
 void WalkEngine::Cancel() {
   inlineCancelled_.store(true, std::memory_order_relaxed);
-  queue_.Close();
+  queue_.Close(true);
 }
 
 void WalkEngine::RethrowError() const {
@@ -194,11 +198,20 @@ std::int64_t WalkEngine::RowsInFlightBound() const {
 
 void WalkEngine::Work(std::stop_token stop) {
   BlockJob job;
-  while (queue_.BeginCut(stop, job)) {
-    Cut(job);
-    queue_.EndCut(job);
-    Compute(job);
-    queue_.Finish(job);
+  for (;;) {
+    switch (queue_.Next(stop, job)) {
+    case RowQueue::Task::kStop:
+      return;
+    case RowQueue::Task::kCut:
+      do
+        Cut(job);
+      while (queue_.HandOver(job));
+      break;
+    case RowQueue::Task::kCompute:
+      Compute(job);
+      queue_.Finish(job);
+      break;
+    }
   }
 }
 

@@ -58,6 +58,8 @@ public:
   explicit WalkEngine(int threads = UsableCpus(),
                       std::function<void()> onReady = {});
   // Cancels the walk and joins the workers, within a poll of a long row.
+  // It calls onReady no more itself, but a worker may be inside it until the
+  // destructor returns.
   ~WalkEngine();
   WalkEngine(const WalkEngine &) = delete;
   WalkEngine &operator=(const WalkEngine &) = delete;

@@ -283,7 +283,8 @@ TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
     ExpectSame(out, want);
     EXPECT_GT(engine.PeakRowsInFlight(), 0);
     EXPECT_LE(engine.PeakRowsInFlight(), engine.RowsInFlightBound());
-    EXPECT_LE(engine.RowsInFlightBound(), 4 * threads * 10);
+    EXPECT_LE(engine.RowsInFlightBound(),
+              8 * threads * 10); // a few blocks each
   }
 }
 
