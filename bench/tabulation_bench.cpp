@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,44 +95,62 @@ void OneRowOfAMillionTerms(benchmark::State &state) {
 }
 BENCHMARK(OneRowOfAMillionTerms)->Unit(benchmark::kMillisecond);
 
-void SerialLongRows(benchmark::State &state) {
-  const Walk &w = kLongRows;
-  for (auto _ : state) {
-    std::int64_t rows = 0;
-    TabulateSeries(w.a, w.b, w.h, w.n, [&](const TSeriesRow &row) {
-      benchmark::DoNotOptimize(row);
-      ++rows;
-    });
-    if (rows != w.rows)
-      state.SkipWithError("wrong number of rows");
-  }
+std::int64_t SerialRows(const Walk &w) {
+  std::int64_t rows = 0;
+  TabulateSeries(w.a, w.b, w.h, w.n, [&](const TSeriesRow &row) {
+    benchmark::DoNotOptimize(row);
+    ++rows;
+  });
+  return rows;
 }
-BENCHMARK(SerialLongRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The engine's walk as a headless consumer takes it: wait, take what is
-// ready, until the end. The pool is started once, outside the timing.
-void EngineWalk(benchmark::State &state, const Walk &w, int threads) {
-  WalkEngine engine(threads);
-  std::vector<TSeriesRow> rows;
-  for (auto _ : state) {
-    engine.Start(w.a, w.b, w.h, w.n);
-    std::int64_t count = 0;
-    bool more = true;
-    while (more) {
-      engine.WaitFor(std::chrono::seconds(60));
-      rows.clear();
-      more = engine.Take(rows);
-      count += static_cast<std::int64_t>(rows.size());
-      benchmark::DoNotOptimize(rows.data());
-    }
-    if (count != w.rows || engine.Error())
-      state.SkipWithError("the engine's walk went wrong");
+// ready, until the end.
+std::int64_t EngineRows(WalkEngine &engine, const Walk &w,
+                        std::vector<TSeriesRow> &rows) {
+  engine.Start(w.a, w.b, w.h, w.n);
+  std::int64_t count = 0;
+  bool more = true;
+  while (more) {
+    engine.WaitFor(std::chrono::seconds(60));
+    rows.clear();
+    more = engine.Take(rows);
+    count += static_cast<std::int64_t>(rows.size());
+    benchmark::DoNotOptimize(rows.data());
   }
-  state.counters["threads"] = engine.Threads();
+  return engine.Error() ? -1 : count;
 }
 
-std::string EngineName(const Walk &w, int threads) {
-  return std::string("Engine") + w.name + "/threads:" + std::to_string(threads);
+// Each iteration runs the serial walk and then the engine's walk of the same
+// rows, so that both meet the same load of a shared machine; the time
+// reported is the engine's. The pool is started once, outside the timing, as
+// the window keeps one engine for the program's life.
+void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
+  using Clock = std::chrono::steady_clock;
+  WalkEngine engine(threads);
+  std::vector<TSeriesRow> rows;
+  double serial = 0, parallel = 0, bestSerial = 1e9, bestParallel = 1e9;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::int64_t serialRows = SerialRows(w);
+    const auto t1 = Clock::now();
+    const std::int64_t engineRows = EngineRows(engine, w, rows);
+    const auto t2 = Clock::now();
+    if (serialRows != w.rows || engineRows != w.rows)
+      state.SkipWithError("a walk went wrong");
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    const double p = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(p);
+    serial += s;
+    parallel += p;
+    bestSerial = std::min(bestSerial, s);
+    bestParallel = std::min(bestParallel, p);
+  }
+  state.counters["threads"] = engine.Threads();
+  state.counters["serial ms"] =
+      1e3 * serial / static_cast<double>(state.iterations());
+  state.counters["ratio"] = parallel / serial;
+  state.counters["best ratio"] = bestParallel / bestSerial;
 }
 
 // Thread counts measured: every usable CPU, two, one.
@@ -142,43 +161,42 @@ std::vector<int> EngineThreads() {
 }
 
 void RegisterEngineBenchmarks() {
-  for (const Walk *w : {&kMillionRows, &kLongRows})
+  const std::pair<const Walk *, int> walks[] = {{&kMillionRows, 5},
+                                                {&kLongRows, 3}};
+  for (const auto &[w, iterations] : walks)
     for (int threads : EngineThreads())
-      benchmark::RegisterBenchmark(EngineName(*w, threads).c_str(), EngineWalk,
-                                   *w, threads)
+      benchmark::RegisterBenchmark(("Engine" + std::string(w->name) +
+                                    "/threads:" + std::to_string(threads))
+                                       .c_str(),
+                                   EngineAgainstSerial, *w, threads)
           ->Unit(benchmark::kMillisecond)
-          ->MinTime(2.0)
-          ->UseRealTime();
+          ->Iterations(iterations)
+          ->UseManualTime();
 }
 
-// Keeps each benchmark's time per iteration so main can print the ratio.
+// Keeps each benchmark's time per iteration so main can print the ratio, and
+// the engine's ratios.
 class Recorder : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> seconds;
+  std::vector<std::string> engineLines;
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
+    for (const Run &run : runs) {
       seconds[run.benchmark_name()] =
           run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto ratio = run.counters.find("ratio");
+      const auto best = run.counters.find("best ratio");
+      if (ratio != run.counters.end() && best != run.counters.end()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-32s %.3f (best of each %.3f)",
+                      run.run_name.function_name.c_str(), ratio->second.value,
+                      best->second.value);
+        engineLines.push_back(line);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
-
-// Prints the engine's time over the serial walk's for each thread count.
-void PrintEngineRatios(const std::map<std::string, double> &seconds,
-                       const Walk &w, const std::string &serial) {
-  const auto base = seconds.find(serial);
-  if (base == seconds.end())
-    return;
-  std::printf("engine / serial walk, %s (%lld rows, n = %d):", w.name,
-              static_cast<long long>(w.rows), w.n);
-  for (int threads : EngineThreads()) {
-    const auto it =
-        seconds.find(EngineName(w, threads) + "/min_time:2.000/real_time");
-    if (it != seconds.end())
-      std::printf("  %d threads %.3f", threads, it->second / base->second);
-  }
-  std::printf("\n");
-}
 
 } // namespace
 
@@ -187,10 +205,10 @@ int main(int argc, char **argv) {
   RegisterEngineBenchmarks();
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  std::printf("\nusable CPUs: %d\n", WalkEngine::UsableCpus());
-  PrintEngineRatios(recorder.seconds, kMillionRows, "BareWalk/min_time:2.000");
-  PrintEngineRatios(recorder.seconds, kLongRows,
-                    "SerialLongRows/min_time:2.000");
+  std::printf("\nengine time / serial walk time, same rows, %d usable CPUs:\n",
+              WalkEngine::UsableCpus());
+  for (const std::string &line : recorder.engineLines)
+    std::printf("  %s\n", line.c_str());
   const auto walk = recorder.seconds.find("BareWalk/min_time:2.000");
   const auto texts = recorder.seconds.find("CellTextsOnly/min_time:2.000");
   const auto both = recorder.seconds.find("WalkWithTexts/min_time:2.000");
