@@ -19,7 +19,7 @@ constexpr std::int64_t kMaxBlockRows = 2048;
 // or a worker that the system holds up while it computes the block due next.
 // Up to one block per worker is cut ahead of the workers.
 constexpr std::size_t kBlocksPerWorker = 8;
-// Work of one Take() without workers: about 5 ms.
+// Work of one Take() without workers: a few milliseconds.
 constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
