@@ -240,6 +240,79 @@ TEST(Walk, OverflowEndsTheWalkAfterTheRowsDelivered) {
   }
 }
 
+TEST(Walk, NextXBeyondSingleIsAnErrorOnlyWhereARowIsDue) {
+  // The next x is judged as the unrounded x + h against b + h: below it a row
+  // would be due that a single cannot hold; at or above it the walk is done.
+  struct Case {
+    const char *name;
+    float a, b, h;
+    bool error;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"next x at b + h", 2e38f, 2e38f, 1.5e38f, false},
+      {"next x above b + h", 1e38f, 5e37f, 3e38f, false},
+      {"infinite step", 0.0f, 1.0f, inf, false},
+      {"next x below b + h", 2e38f, 3e38f, 2e38f, true},
+      {"infinite b", 2e38f, inf, 2e38f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TSeriesRow> rows;
+    std::string error;
+    try {
+      TabulateSeries(c.a, c.b, c.h, 0,
+                     [&](const TSeriesRow &r) { rows.push_back(r); });
+    } catch (const ERangeError &e) {
+      error = e.what();
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].x, c.a);
+    EXPECT_EQ(!error.empty(), c.error) << error;
+  }
+}
+
+TEST(Walk, ProgressStaysWithinZeroAndOneForEveryInput) {
+  struct Case {
+    const char *name;
+    float a, b, h;
+    std::int32_t n;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"defaults", 0.1f, 1.0f, 0.1f, 10},
+      {"a = -inf", -inf, 1.0f, 0.1f, 10},
+      {"h = +inf", 0.0f, 1.0f, inf, 10},
+      {"h = +inf in a long row", 0.0f, 1.0f, inf, 200000},
+      {"a = -inf, h = +inf", -inf, 1.0f, inf, 10},
+      {"b = +inf", 3e38f, inf, 1e38f, 0},
+      {"b = -inf", 0.0f, -inf, 0.1f, 10},
+      {"a = NaN", nan, 1.0f, 0.1f, 10},
+      {"b = NaN", 0.0f, nan, 0.1f, 10},
+      {"h = NaN", 0.0f, 1.0f, nan, 10},
+      {"a beyond b + h", 5.0f, 1.0f, 0.1f, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesWalk walk(c.a, c.b, c.h, c.n);
+    std::vector<double> seen{walk.Progress()};
+    walk.SetPoll([&] {
+      seen.push_back(walk.Progress());
+      return true;
+    });
+    TSeriesRow row;
+    try {
+      while (walk.Next(row))
+        seen.push_back(walk.Progress());
+    } catch (const std::runtime_error &) {
+    }
+    seen.push_back(walk.Progress());
+    for (double p : seen)
+      EXPECT_TRUE(p >= 0.0 && p <= 1.0) << p;
+  }
+}
+
 TEST(Walk, ErrorMessagesUseTheGivenSeparator) {
   SeriesWalk walk(0.5f, 1.0f, -0.25f, 10, "?");
   TSeriesRow row;
