@@ -350,6 +350,7 @@ QStyleOptionViewItem TStringGrid::CellOption() const {
   option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
   option.textElideMode = Qt::ElideRight;
   option.features = QStyleOptionViewItem::HasDisplay;
+  option.showDecorationSelected = true; // a selected cell is filled whole
   option.widget = this;
   return option;
 }
