@@ -2,6 +2,7 @@
 // driven with the mouse and the keys as a user would.
 
 #include "tests/dialogwatch.h"
+#include "ui/forms/form.h"
 #include "ui/forms/griderrors.h"
 #include "ui/forms/gridrowsource.h"
 #include "ui/forms/stringgrid.h"
@@ -57,14 +58,17 @@ public:
 class Grid : public ::testing::Test {
 public:
   void SetUp() override {
-    grid = std::make_unique<TStringGrid>();
+    // In a form, as in the program, whose boundary shows a copy's errors.
+    form = std::make_unique<TForm>();
+    form->resize(289, 289);
+    grid = new TStringGrid(form.get());
     grid->SetRowSource(&source);
     for (int col = 0; col < 4; ++col)
       grid->SetCells(col, 0, QString("h%1").arg(col));
     Grow(5);
-    grid->resize(289, 289);
-    grid->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    grid->setGeometry(0, 0, 289, 289);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
 
   // Data rows 1 .. rows, as a walk adds them.
@@ -95,7 +99,7 @@ public:
     QTest::mouseRelease(on, Qt::LeftButton, {}, to);
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers keys = {}) {
-    QTest::keyClick(grid.get(), key, keys);
+    QTest::keyClick(grid, key, keys);
   }
   QString TipAt(int col, int row) {
     QHelpEvent help(QEvent::ToolTip, At(col, row),
@@ -111,7 +115,8 @@ public:
 
   DialogWatch watch;
   MadeUpRows source;
-  std::unique_ptr<TStringGrid> grid;
+  std::unique_ptr<TForm> form;
+  TStringGrid *grid = nullptr;
 };
 
 TEST_F(Grid, MouseAndKeysSelectCellsAndCopyThem) {
@@ -220,7 +225,7 @@ TEST_F(Grid, KeysMoveTheCurrentCellAndKeepItInSight) {
   };
   Click(1, 2);
   for (const Step &s : steps) {
-    SCOPED_TRACE(QTest::toString(QKeySequence(s.key | s.keys)));
+    SCOPED_TRACE(QKeySequence(s.key | s.keys).toString().toStdString());
     Key(s.key, s.keys);
     EXPECT_EQ(grid->CurrentCell(), s.current);
     const int row = s.current.y();
@@ -277,6 +282,12 @@ TEST_F(Grid, ColumnsShareTheWidthAndResizeByDrag) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Header()->sectionSize(0), before - 40);
   spans();
+  // A dragged column keeps its share as the grid grows.
+  const double share = double(before - 40) / Body()->width();
+  grid->resize(700, 289);
+  QCoreApplication::processEvents();
+  spans();
+  EXPECT_NEAR(Header()->sectionSize(0), share * Body()->width(), 1);
   EXPECT_EQ(grid->ShownText(0, 1), "1:0");
   EXPECT_EQ(grid->Cells(0, 0), "h0");
 }
@@ -354,6 +365,7 @@ TEST_F(Grid, ACopyTooLargeForMemoryIsRefusedWithAWordOnSaving) {
     const auto boxes =
         watch.Expecting([&] { Key(Qt::Key_C, Qt::ControlModifier); });
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].parent, form.get());
     EXPECT_TRUE(boxes[0].text.contains("Ctrl+S"))
         << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains("«Сохранить…»"));
@@ -362,7 +374,7 @@ TEST_F(Grid, ACopyTooLargeForMemoryIsRefusedWithAWordOnSaving) {
 }
 
 TEST_F(Grid, ContextMenuCopiesAndOffersTheGridsActions) {
-  auto *extra = new QAction("График", grid.get());
+  auto *extra = new QAction("График", grid);
   grid->addAction(extra);
   const auto menuAt = [&](int col, int row) {
     QStringList seen;

@@ -1,5 +1,6 @@
 #include "ui/forms/stringgrid.h"
 
+#include "ui/forms/form.h"
 #include "ui/forms/gridcells.h"
 #include "ui/forms/gridcopy.h"
 #include "ui/forms/gridheadermodel.h"
@@ -38,6 +39,7 @@ TStringGrid::TStringGrid(QWidget *parent, int colCount)
       selection_(std::make_unique<GridSelection>()),
       headerModel_(new GridHeaderModel(*cells_, this)),
       header_(new QHeaderView(Qt::Horizontal, this)),
+      borders_(std::size_t(cells_->Columns())), fitted_(borders_.size()),
       copyLimit_(GridCopy::DefaultMemoryLimit()) {
   header_->setModel(headerModel_);
   header_->setFocusPolicy(Qt::NoFocus);
@@ -57,6 +59,10 @@ TStringGrid::TStringGrid(QWidget *parent, int colCount)
     UpdateScrollRanges();
     viewport()->update();
   });
+
+  // Even columns at first.
+  for (std::size_t col = 0; col < borders_.size(); ++col)
+    borders_[col] = double(col + 1) / double(borders_.size());
 
   setFocusPolicy(Qt::WheelFocus);
   setViewportMargins(0, kRowHeight, 0, 0);
@@ -192,6 +198,13 @@ void TStringGrid::MoveTo(QPoint cell, bool extend) {
   viewport()->update();
 }
 
+void TStringGrid::Command(const std::function<void()> &command) {
+  if (auto *form = qobject_cast<TForm *>(window()))
+    form->Handle(command);
+  else
+    command();
+}
+
 void TStringGrid::ScrollTo(QPoint cell) {
   QScrollBar *rows = verticalScrollBar();
   const int index = cell.y() - 1, inSight = FullRowsInSight();
@@ -293,20 +306,29 @@ void TStringGrid::FitColumns() {
   const int width = viewport()->width();
   if (width <= 0 || width == fitWidth_)
     return;
-  // Evenly at first; later each column keeps its share of the width. The
-  // borders are scaled, not the widths, so that roundings do not add up.
-  const int columns = ColCount();
-  const double scale = fitWidth_ == 0 ? 0 : double(width) / fitWidth_;
-  int left = 0, scaledLeft = 0;
-  for (int col = 0; col < columns; ++col) {
-    const int right = left + header_->sectionSize(col);
-    const int scaledRight = col + 1 == columns ? width
-                            : fitWidth_ == 0   ? width * (col + 1) / columns
-                                             : int(std::lround(right * scale));
-    header_->resizeSection(col,
-                           std::max(scaledRight - scaledLeft, kMinColumnWidth));
-    left = right;
-    scaledLeft = scaledRight;
+  const int last = ColCount() - 1;
+  // Borders dragged since the last fit: the columns keep their new shares.
+  // (The last column only ever takes what the others leave.)
+  bool dragged = false;
+  for (int col = 0; col < last; ++col)
+    dragged |= header_->sectionSize(col) != fitted_[std::size_t(col)];
+  if (dragged && fitWidth_ > 0) {
+    int right = 0;
+    for (int col = 0; col < last; ++col) {
+      right += header_->sectionSize(col);
+      borders_[std::size_t(col)] = double(right) / fitWidth_;
+    }
+  }
+  // The borders are placed, not the widths, so that roundings do not add
+  // up.
+  int left = 0;
+  for (int col = 0; col <= last; ++col) {
+    const int right =
+        col == last ? width
+                    : int(std::lround(borders_[std::size_t(col)] * width));
+    header_->resizeSection(col, std::max(right - left, kMinColumnWidth));
+    fitted_[std::size_t(col)] = header_->sectionSize(col);
+    left += fitted_[std::size_t(col)];
   }
   fitWidth_ = width;
 }
@@ -515,7 +537,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent *) {
 void TStringGrid::keyPressEvent(QKeyEvent *event) {
   if (event == QKeySequence::Copy) {
     event->accept();
-    CopySelection();
+    Command([this] { CopySelection(); });
     return;
   }
   if (event == QKeySequence::SelectAll) {
@@ -579,8 +601,8 @@ void TStringGrid::focusOutEvent(QFocusEvent *event) {
 
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event) {
   QMenu menu(this);
-  QAction *copy =
-      menu.addAction("Копировать", this, &TStringGrid::CopySelection);
+  QAction *copy = menu.addAction(
+      "Копировать", this, [this] { Command([this] { CopySelection(); }); });
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(!selection_->IsEmpty());
   menu.addActions(actions());

@@ -16,8 +16,9 @@
 // text too long for its cell ends in "…", its tooltip gives the full value.
 // Cells are selected with the mouse (Ctrl adds, Shift extends), the keys
 // and Ctrl+A; a click on a column's header selects the column. Ctrl+C and
-// «Копировать» in the context menu copy the selection; actions added to the
-// grid with addAction() follow «Копировать» in that menu.
+// «Копировать» in the context menu copy the selection (an error, such as a
+// selection too large to copy, is shown by the form's boundary); actions
+// added to the grid with addAction() follow «Копировать» in that menu.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -140,6 +141,10 @@ private:
   // `extend`, the selection runs from the anchor to it.
   void MoveTo(QPoint cell, bool extend);
   void ScrollTo(QPoint cell);
+  // The grid's own commands (Ctrl+C, «Копировать») run inside the error
+  // boundary of its form, which shows what they throw; outside a form the
+  // application's boundary does.
+  void Command(const std::function<void()> &command);
   void ColumnPressed(int col);
   void ColumnEntered(int col);
   void DragTo(QPoint pos);
@@ -150,8 +155,12 @@ private:
   QHeaderView *header_;
   QPoint current_{-1, -1};
   QPoint anchor_{-1, -1};
-  int shown_ = 0;    // data rows the view knows of
-  int fitWidth_ = 0; // the width the columns were last fitted to
+  int shown_ = 0; // data rows the view knows of
+  // The columns' right borders as shares of the width, the widths they
+  // were last given, and the width they were fitted to.
+  std::vector<double> borders_;
+  std::vector<int> fitted_;
+  int fitWidth_ = 0;
   bool dragging_ = false;
   bool flushQueued_ = false;
   QPoint dragPos_;
