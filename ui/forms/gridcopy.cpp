@@ -53,14 +53,17 @@ bool GridCopy::Visit(
 }
 
 void GridCopy::AppendLines(qsizetype first, qsizetype last,
-                           QString &out) const {
+                           std::u16string &out) const {
   for (qsizetype i = first; i < last; ++i) {
     const int row = RowOf(i);
     for (int col = box_.left(); col <= box_.right(); ++col) {
       if (col > box_.left())
         out += u'\t';
-      if (Selected(col, row))
-        out += cells_.Text(col, row);
+      if (Selected(col, row)) {
+        const QString text = cells_.Text(col, row);
+        out.append(reinterpret_cast<const char16_t *>(text.constData()),
+                   std::size_t(text.size()));
+      }
     }
     out += u'\n';
   }
@@ -68,12 +71,12 @@ void GridCopy::AppendLines(qsizetype first, qsizetype last,
 
 qsizetype GridCopy::LongestSampledLine() const {
   qsizetype longest = 0;
-  QString line;
+  std::u16string line;
   for (int k = 0; k < kSampledLines; ++k) {
     const qsizetype i = (lines_ - 1) * k / (kSampledLines - 1);
     line.clear();
     AppendLines(i, i + 1, line);
-    longest = std::max(longest, line.size());
+    longest = std::max(longest, qsizetype(line.size()));
   }
   return longest;
 }
@@ -87,10 +90,11 @@ QString GridCopy::Text(qint64 memoryLimit) const {
     if (double(lines_) * double(perLine) * 2 * sizeof(QChar) >
         double(memoryLimit))
       throw ESelectionTooLarge();
-    return ParallelText(lines_, perLine,
-                        [this](qsizetype first, qsizetype last, QString &out) {
-                          AppendLines(first, last, out);
-                        });
+    return ParallelText(
+        lines_, perLine,
+        [this](qsizetype first, qsizetype last, std::u16string &out) {
+          AppendLines(first, last, out);
+        });
   } catch (const std::bad_alloc &) {
     throw ESelectionTooLarge();
   }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 class GridCells;
 class GridSelection;
@@ -43,7 +44,7 @@ public:
 private:
   int RowOf(qsizetype line) const { return firstRow_ + int(line); }
   bool Selected(int col, int row) const;
-  void AppendLines(qsizetype first, qsizetype last, QString &out) const;
+  void AppendLines(qsizetype first, qsizetype last, std::u16string &out) const;
   qsizetype LongestSampledLine() const;
 
   const GridCells &cells_;

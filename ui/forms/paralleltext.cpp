@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <barrier>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <thread>
@@ -22,17 +21,17 @@ QString ParallelText(qsizetype count, qsizetype charsPerLine,
                      const LineAppender &append) {
   const qsizetype threads = ThreadsFor(count);
   if (threads == 1) {
-    QString out;
-    out.reserve(count * charsPerLine);
-    append(0, count, out);
-    return out;
+    std::u16string piece;
+    piece.reserve(std::size_t(count * charsPerLine));
+    append(0, count, piece);
+    return QString::fromUtf16(piece.data(), qsizetype(piece.size()));
   }
 
-  std::vector<QString> pieces(static_cast<std::size_t>(threads));
+  std::vector<std::u16string> pieces(static_cast<std::size_t>(threads));
   std::vector<std::exception_ptr> errors(pieces.size());
   std::vector<qsizetype> offsets(pieces.size());
   QString text;
-  QChar *target = nullptr;
+  char16_t *target = nullptr;
   // Once every piece is built: their places in the text, and the text.
   const auto join = [&]() noexcept {
     if (std::any_of(errors.begin(), errors.end(),
@@ -41,11 +40,11 @@ QString ParallelText(qsizetype count, qsizetype charsPerLine,
     qsizetype size = 0;
     for (std::size_t t = 0; t < pieces.size(); ++t) {
       offsets[t] = size;
-      size += pieces[t].size();
+      size += qsizetype(pieces[t].size());
     }
     try {
       text = QString(size, Qt::Uninitialized);
-      target = text.data();
+      target = reinterpret_cast<char16_t *>(text.data());
     } catch (...) {
       errors[0] = std::current_exception();
     }
@@ -58,16 +57,15 @@ QString ParallelText(qsizetype count, qsizetype charsPerLine,
       const qsizetype first = count * qsizetype(t) / threads;
       const qsizetype last = count * qsizetype(t + 1) / threads;
       try {
-        pieces[t].reserve((last - first) * charsPerLine);
+        pieces[t].reserve(std::size_t((last - first) * charsPerLine));
         append(first, last, pieces[t]);
       } catch (...) {
         errors[t] = std::current_exception();
       }
       built.arrive_and_wait();
       if (target != nullptr)
-        std::memcpy(target + offsets[t], pieces[t].constData(),
-                    sizeof(QChar) * std::size_t(pieces[t].size()));
-      pieces[t] = QString();
+        std::copy(pieces[t].begin(), pieces[t].end(), target + offsets[t]);
+      pieces[t] = std::u16string();
     };
     for (std::size_t t = 0; t < pieces.size(); ++t) {
       try {

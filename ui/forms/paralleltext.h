@@ -14,9 +14,12 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
+// A piece is a plain UTF-16 string: appending to it is a copy and nothing
+// more.
 using LineAppender =
-    std::function<void(qsizetype first, qsizetype last, QString &out)>;
+    std::function<void(qsizetype first, qsizetype last, std::u16string &out)>;
 
 QString ParallelText(qsizetype count, qsizetype charsPerLine,
                      const LineAppender &append);
