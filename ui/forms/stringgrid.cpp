@@ -85,13 +85,14 @@ void TStringGrid::SetRowCount(int rows) {
     ClampToRows();
     Flush();
   } else if (now > before && !flushQueued_) {
-    // Added rows show by the next pass of the event loop at the latest.
+    // Added rows show by the next pass of the event loop at the latest;
+    // one call waits at a time, however often rows come or Flush() runs.
     flushQueued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-          if (flushQueued_)
-            Flush();
+          flushQueued_ = false;
+          Flush();
         },
         Qt::QueuedConnection);
   }
@@ -124,7 +125,6 @@ void TStringGrid::SetRowSource(const TGridRowSource *source) {
 }
 
 void TStringGrid::Flush() {
-  flushQueued_ = false;
   if (const int rows = cells_->Rows() - 1; rows != shown_) {
     shown_ = rows;
     UpdateScrollRanges();
