@@ -102,6 +102,7 @@ public:
   int RowHeight() const;
 
 public slots:
+  // Named as Qt's item views name them, for callers written against one.
   void selectAll();
   void clearSelection();
 
