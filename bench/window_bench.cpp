@@ -1,11 +1,14 @@
 // The real window, offscreen: how long a click takes to fill the table
 // against the bare walk over the same inputs, and what the rows cost in
 // memory. Goals: a million-row click within 1.3 times the bare walk, and at
-// most 40 bytes of added peak memory per data row.
+// most 40 bytes of added peak memory per data row. The grid: a copy of a
+// million rows within a quarter of their bare walk, and no memory per row
+// of its own.
 
 #include "tabulation/series.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/forms/gridrowsource.h"
 #include "ui/plotwindow.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@ namespace {
 
 TForm1 *window = nullptr;
 double clickPerWalk = 0;
+double copyPerWalk = 0;
 
 // Resident memory in bytes: now, and at its peak since the last reset.
 long ProcStatusKb(const char *field) {
@@ -114,6 +118,98 @@ void CopyMillionRows(benchmark::State &state) {
 }
 BENCHMARK(CopyMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Ctrl+A and a copy of the million rows, against the bare serial walk of
+// the same rows, in turns.
+void CopyAgainstBareWalk(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  FillMillionRows();
+  TStringGrid *grid = window->StringGrid1;
+  double walkSeconds = 0, copySeconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    TabulateSeries(0.0f, 1.0f, 0.000001f, 10, [&](const TSeriesRow &row) {
+      benchmark::DoNotOptimize(row);
+    });
+    const auto walked = Clock::now();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    grid->CopySelection();
+    const auto copied = Clock::now();
+    walkSeconds += std::chrono::duration<double>(walked - start).count();
+    copySeconds += std::chrono::duration<double>(copied - walked).count();
+    state.SetIterationTime(
+        std::chrono::duration<double>(copied - walked).count());
+  }
+  grid->clearSelection();
+  state.counters["rows"] = grid->RowCount() - 1;
+  state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
+  state.counters["copy/walk"] = copySeconds / walkSeconds;
+  copyPerWalk = copySeconds / walkSeconds;
+}
+BENCHMARK(CopyAgainstBareWalk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
+
+// Rows that cost nothing to hold, so that what a grid grown over them
+// takes is the grid's own.
+class FreeRows : public TGridRowSource {
+public:
+  int rows = 0;
+  int RowCount() const override { return rows; }
+  QString CellText(int col, int row) const override {
+    return QString::number(row + col);
+  }
+  QString FullValue(int col, int row) const override {
+    return CellText(col, row);
+  }
+};
+
+// A grid in sight grown from 10 rows by a row at a time, flushed as a walk
+// does, scrolled to its end and painted: its added heap and resident
+// memory per row. A first growth to 100000 rows and back pays what any long
+// table costs once (the scroll bar, the paint's caches).
+void GridMemoryPerRow(benchmark::State &state) {
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeRows source;
+    TStringGrid grid;
+    grid.resize(289, 289);
+    grid.SetRowSource(&source);
+    grid.show();
+    const auto grow = [&](int to) {
+      for (int r = grid.RowCount(); r <= to; ++r) {
+        source.rows = r;
+        grid.SetRowCount(r + 1);
+        if (r % 4096 == 0)
+          grid.Flush();
+      }
+      grid.Flush();
+      QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+    };
+    grow(100000);
+    grid.SetRowCount(11);
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const double heap = double(mallinfo2().uordblks);
+    const double resident = ResidentBytes();
+    state.ResumeTiming();
+    grow(rows);
+    state.PauseTiming();
+    state.counters["rows"] = rows;
+    state.counters["heap bytes/row"] =
+        (double(mallinfo2().uordblks) - heap) / rows;
+    state.counters["resident bytes/row"] = (ResidentBytes() - resident) / rows;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(GridMemoryPerRow)
+    ->Arg(10'000'000)
+    ->Arg(50'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // From F2 to the plot window drawn.
 void OpenPlotMillionRows(benchmark::State &state) {
   FillMillionRows();
@@ -180,6 +276,10 @@ int main(int argc, char **argv) {
   if (clickPerWalk > 0)
     std::printf("\nclick / bare walk: %.2f (goal: at most 1.3)\n",
                 clickPerWalk);
+  if (copyPerWalk > 0)
+    std::printf("copy of a million rows / bare walk: %.2f (goal: at most "
+                "0.25)\n",
+                copyPerWalk);
   benchmark::Shutdown();
   delete window;
 }

@@ -13,13 +13,14 @@
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,15 @@ protected:
   }
 
   void Select(int firstRow, int firstCol, int lastRow, int lastCol) {
-    // Grid rows; the model row is one less.
-    QAbstractItemModel *model = grid->model();
-    grid->selectionModel()->select(
-        QItemSelection(model->index(firstRow - 1, firstCol),
-                       model->index(lastRow - 1, lastCol)),
-        QItemSelectionModel::ClearAndSelect);
+    grid->Select(QPoint(firstCol, firstRow), QPoint(lastCol, lastRow));
+  }
+
+  // The tooltip over a cell of the grid, as hovering shows it.
+  QString TipAt(int col, int row) {
+    const QPoint at = grid->CellRect(col, row).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &help);
+    return help.isAccepted() ? QToolTip::text() : QString();
   }
 
   QString CopiedWith(const std::function<void()> &copy) {
@@ -76,19 +80,15 @@ TEST_F(Results, SelectingEverythingCopiesTheHeaderLineToo) {
 }
 
 TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
-  QAbstractItemModel *model = grid->model();
-  grid->selectionModel()->select(model->index(0, 0),
-                                 QItemSelectionModel::ClearAndSelect);
-  grid->selectionModel()->select(model->index(1, 3),
-                                 QItemSelectionModel::Select);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->CellRect(0, 1).center());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    grid->CellRect(3, 2).center());
   EXPECT_EQ(grid->SelectedText(), "0,1\t\t\t\n\t\t\t0,000000\n");
 }
 
 TEST_F(Results, HoverShowsTheFullValue) {
-  QAbstractItemModel *model = grid->model();
-  const auto tip = [&](int row, int col) {
-    return model->index(row - 1, col).data(Qt::ToolTipRole).toString();
-  };
+  const auto tip = [&](int row, int col) { return TipAt(col, row); };
   EXPECT_EQ(grid->Cells(3, 1), "0,000000");
   EXPECT_EQ(tip(1, 3), "4,656612873077393e-10");
   EXPECT_EQ(tip(1, 0), "0,1");

@@ -95,10 +95,7 @@ TEST_F(Saving, AFileHoldsWhatTheCopyGives) {
       "      x;     Y(x);     S(x); | Y(x)-S(x) |\r\n"));
 
   // With a selection, the selection alone, as Ctrl+C takes it.
-  QAbstractItemModel *model = form->StringGrid1->model();
-  form->StringGrid1->selectionModel()->select(
-      QItemSelection(model->index(1, 1), model->index(2, 2)),
-      QItemSelectionModel::ClearAndSelect);
+  form->StringGrid1->Select(QPoint(1, 2), QPoint(2, 3)); // grid rows 2 and 3
   EXPECT_TRUE(SaveWithKeys(tsv).empty());
   EXPECT_EQ(QString::fromUtf8(ReadAll(tsv)), form->StringGrid1->SelectedText());
   EXPECT_EQ(ReadAll(tsv), "0,019869\t0,019869\n0,044348\t0,044348\n");

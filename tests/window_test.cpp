@@ -113,9 +113,7 @@ TEST_F(Window, DefaultInputsFillTenRows) {
   EXPECT_EQ(form->StringGrid1->RowCount(), 11);
   EXPECT_EQ(Rows(), kDefaultRows);
   // The view shows them as well.
-  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 10);
-  EXPECT_EQ(form->StringGrid1->model()->index(9, 1).data().toString(),
-            "0,438825");
+  EXPECT_EQ(form->StringGrid1->ShownText(1, 10), "0,438825");
 }
 
 TEST_F(Window, EnterInAFieldComputesLikeTheButton) {
@@ -136,7 +134,7 @@ TEST_F(Window, TableShrinksAndGrowsWithEachWalk) {
   EXPECT_EQ(form->StringGrid1->RowCount(), 16);
   EXPECT_EQ(Rows()[9], kDefaultRows[9]);
   EXPECT_EQ(Rows()[14].left(4), "1,5 ");
-  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 15);
+  EXPECT_EQ(form->StringGrid1->ShownText(0, 15), "1,5");
   // The same fields again give the same table.
   const auto before = Rows();
   form->Button1->click();
@@ -254,7 +252,8 @@ TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {
       << boxes[0].text.toStdString();
   EXPECT_EQ(form->StringGrid1->RowCount(), 3);
   EXPECT_EQ(form->StringGrid1->Cells(0, 1), "1,0000E+19");
-  EXPECT_EQ(form->StringGrid1->model()->rowCount(), 2);
+  EXPECT_EQ(form->StringGrid1->ShownText(0, 2), form->StringGrid1->Cells(0, 2));
+  EXPECT_FALSE(form->StringGrid1->ShownText(0, 2).isEmpty());
 }
 
 // A walk of ten million rows, long enough for the progress dialog.
@@ -290,9 +289,11 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
   const int rows = form->StringGrid1->RowCount();
   EXPECT_GT(rows, 2);
   EXPECT_LT(rows, 10000000);
-  EXPECT_EQ(form->StringGrid1->model()->rowCount(), rows - 1);
   EXPECT_EQ(form->StringGrid1->Cells(0, 1), "0,0");
   EXPECT_FALSE(form->StringGrid1->Cells(3, rows - 1).isEmpty());
+  // The view knows the last row too.
+  EXPECT_EQ(form->StringGrid1->ShownText(3, rows - 1),
+            form->StringGrid1->Cells(3, rows - 1));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
       << "the dialog is gone with the walk";
   QTest::qWait(50);

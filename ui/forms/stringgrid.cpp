@@ -1,285 +1,610 @@
 #include "ui/forms/stringgrid.h"
 
-#include "ui/forms/gridrowsource.h"
+#include "ui/forms/form.h"
+#include "ui/forms/gridcells.h"
+#include "ui/forms/gridcopy.h"
+#include "ui/forms/gridheadermodel.h"
+#include "ui/forms/gridselection.h"
 
-#include <QAbstractTableModel>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPoint>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 
-#include <climits>
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
-// Model row i is grid row i + 1; the fixed row 0 is the horizontal header.
-class GridModel : public QAbstractTableModel {
-public:
-  GridModel(QObject *parent, int columns)
-      : QAbstractTableModel(parent),
-        header_(static_cast<std::size_t>(columns)) {}
+namespace {
 
-  int rowCount(const QModelIndex &parent = {}) const override {
-    return parent.isValid() ? 0 : announced_;
-  }
-  int columnCount(const QModelIndex &parent = {}) const override {
-    return parent.isValid() ? 0 : Columns();
-  }
-  QVariant data(const QModelIndex &index, int role) const override {
-    if (!index.isValid())
-      return {};
-    if (role == Qt::DisplayRole)
-      return Text(index.column(), index.row() + 1);
-    if (role == Qt::ToolTipRole)
-      return FullValue(index.column(), index.row() + 1);
-    return {};
-  }
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
-        section >= 0 && section < Columns())
-      return header_[static_cast<std::size_t>(section)];
-    return {};
-  }
+// Every row, the header's too, has this height; the body scrolls by rows,
+// so no pixel offset of a far row is ever needed.
+constexpr int kRowHeight = 24;
+constexpr int kMinColumnWidth = 16;
+constexpr int kAutoScrollMs = 50;
 
-  int Columns() const { return static_cast<int>(header_.size()); }
-  int Rows() const { return rows_; }
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-  void SetRows(int rows) {
-    rows = std::max(rows, 1);
-    const int old = rows_;
-    rows_ = rows;
-    if (rows < old) {
-      const bool seen = rows - 1 < announced_;
-      if (seen)
-        beginRemoveRows({}, rows - 1, announced_ - 1);
-      Forget(rows);
-      if (seen) {
-        announced_ = rows - 1;
-        endRemoveRows();
-      }
-    }
-  }
-
-  void Flush() {
-    // Rows the view knows of may show new source rows.
-    if (announced_ > 0 && source_ != nullptr)
-      emit dataChanged(index(0, 0), index(announced_ - 1, Columns() - 1));
-    if (rows_ - 1 <= announced_)
-      return;
-    beginInsertRows({}, announced_, rows_ - 2);
-    announced_ = rows_ - 1;
-    endInsertRows();
-  }
-
-  void SetSource(const TGridRowSource *source) {
-    source_ = source;
-    if (announced_ > 0)
-      emit dataChanged(index(0, 0), index(announced_ - 1, Columns() - 1));
-  }
-
-  QString Text(int col, int row) const {
-    if (col < 0 || col >= Columns() || row < 0 || row >= rows_)
-      return {};
-    if (row == 0)
-      return header_[static_cast<std::size_t>(col)];
-    if (const auto it = texts_.find(QPoint(col, row)); it != texts_.end())
-      return *it;
-    if (FromSource(row))
-      return source_->CellText(col, row - 1);
-    return {};
-  }
-
-  QString FullValue(int col, int row) const {
-    if (row < 1 || texts_.contains(QPoint(col, row)) || !FromSource(row))
-      return {};
-    return source_->FullValue(col, row - 1);
-  }
-
-  void SetText(int col, int row, const QString &text) {
-    if (col < 0 || col >= Columns() || row < 0 || row >= rows_)
-      return;
-    if (row == 0) {
-      header_[static_cast<std::size_t>(col)] = text;
-      emit headerDataChanged(Qt::Horizontal, col, col);
-      return;
-    }
-    texts_.insert(QPoint(col, row), text);
-    if (row - 1 < announced_)
-      emit dataChanged(index(row - 1, col), index(row - 1, col));
-  }
-
-  // Cell texts as tab-separated lines, one per row, for a spreadsheet.
-  // `selected(col, row)` says which cells of the box go in; the others stay
-  // empty between their tabs.
-  template <typename Selected>
-  QString Lines(int top, int bottom, int left, int right,
-                const Selected &selected) const {
-    QString out;
-    out.reserve(static_cast<qsizetype>(bottom - top + 1) * (right - left + 1) *
-                10);
-    for (int row = top; row <= bottom; ++row) {
-      for (int col = left; col <= right; ++col) {
-        if (col > left)
-          out += '\t';
-        if (selected(col, row))
-          out += Text(col, row);
-      }
-      out += '\n';
-    }
-    return out;
-  }
-
-private:
-  bool FromSource(int row) const {
-    return source_ != nullptr && row - 1 < source_->RowCount();
-  }
-  void Forget(int rows) {
-    for (auto it = texts_.begin(); it != texts_.end();)
-      it = it.key().y() >= rows ? texts_.erase(it) : std::next(it);
-  }
-
-  std::vector<QString> header_;
-  QHash<QPoint, QString> texts_; // cells written as text
-  const TGridRowSource *source_ = nullptr;
-  int rows_ = 1;
-  int announced_ = 0; // data rows the view knows of
-};
+} // namespace
 
 TStringGrid::TStringGrid(QWidget *parent, int colCount)
-    : QTableView(parent), model_(new GridModel(this, colCount)) {
-  setModel(model_);
-  verticalHeader()->hide();
-  // Fixed sizes: a header that measures its contents would rescan every
-  // row on every insert.
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setDefaultSectionSize(24);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  horizontalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setDefaultSectionSize(64);
-  horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  horizontalHeader()->setFixedHeight(24);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setSelectionBehavior(QAbstractItemView::SelectItems);
-  setWordWrap(false);
-  setTextElideMode(Qt::ElideNone);
-  setCornerButtonEnabled(false);
+    : QAbstractScrollArea(parent),
+      cells_(std::make_unique<GridCells>(colCount)),
+      selection_(std::make_unique<GridSelection>()),
+      headerModel_(new GridHeaderModel(*cells_, this)),
+      header_(new QHeaderView(Qt::Horizontal, this)),
+      borders_(std::size_t(cells_->Columns())), fitted_(borders_.size()),
+      copyLimit_(GridCopy::DefaultMemoryLimit()) {
+  header_->setModel(headerModel_);
+  header_->setFocusPolicy(Qt::NoFocus);
+  header_->setSectionsClickable(true);
+  header_->setHighlightSections(false);
+  header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setMinimumSectionSize(kMinColumnWidth);
+  // The last column takes what the others leave, so the header always
+  // spans the grid.
+  header_->setStretchLastSection(true);
+  connect(header_, &QHeaderView::sectionPressed, this,
+          &TStringGrid::ColumnPressed);
+  connect(header_, &QHeaderView::sectionEntered, this,
+          &TStringGrid::ColumnEntered);
+  connect(header_, &QHeaderView::sectionResized, this, [this] {
+    UpdateScrollRanges();
+    viewport()->update();
+  });
+
+  // Even columns at first.
+  for (std::size_t col = 0; col < borders_.size(); ++col)
+    borders_[col] = double(col + 1) / double(borders_.size());
+
+  setFocusPolicy(Qt::WheelFocus);
+  setViewportMargins(0, kRowHeight, 0, 0);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setSingleStep(kRowHeight);
 }
 
 TStringGrid::~TStringGrid() = default;
 
-int TStringGrid::ColCount() const { return model_->Columns(); }
-int TStringGrid::RowCount() const { return model_->Rows(); }
-void TStringGrid::SetRowCount(int rows) { model_->SetRows(rows); }
+int TStringGrid::ColCount() const { return cells_->Columns(); }
+int TStringGrid::RowCount() const { return cells_->Rows(); }
+
+void TStringGrid::SetRowCount(int rows) {
+  const int before = cells_->Rows();
+  cells_->SetRows(rows);
+  const int now = cells_->Rows();
+  if (now < before) {
+    // Rows that go leave the view, the selection and the current cell at
+    // once.
+    ClampToRows();
+    Flush();
+  } else if (now > before && !flushQueued_) {
+    // Added rows show by the next pass of the event loop at the latest;
+    // one call waits at a time, however often rows come or Flush() runs.
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          flushQueued_ = false;
+          Flush();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TStringGrid::ClampToRows() {
+  const int last = cells_->Rows() - 1;
+  selection_->KeepRowsBelow(last + 1);
+  for (QPoint *cell : {&current_, &anchor_})
+    if (cell->y() > last)
+      *cell = last >= 1 ? QPoint(cell->x(), last) : QPoint(-1, -1);
+}
 
 QString TStringGrid::Cells(int col, int row) const {
-  return model_->Text(col, row);
+  return cells_->Text(col, row);
 }
 
 void TStringGrid::SetCells(int col, int row, const QString &text) {
-  model_->SetText(col, row, text);
+  if (!cells_->SetText(col, row, text))
+    return;
+  if (row == 0)
+    headerModel_->TextChanged(col);
+  else
+    viewport()->update();
 }
 
 void TStringGrid::SetRowSource(const TGridRowSource *source) {
-  model_->SetSource(source);
+  cells_->SetSource(source);
+  viewport()->update();
 }
 
-void TStringGrid::Flush() { model_->Flush(); }
-
-QString TStringGrid::SelectedText() const {
-  const QItemSelection selection = selectionModel()->selection();
-  if (selection.isEmpty())
-    return {};
-  // The box around every selected range, in grid rows (model row + 1).
-  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-  for (const QItemSelectionRange &range : selection) {
-    top = std::min(top, range.top() + 1);
-    bottom = std::max(bottom, range.bottom() + 1);
-    left = std::min(left, range.left());
-    right = std::max(right, range.right());
+void TStringGrid::Flush() {
+  if (const int rows = cells_->Rows() - 1; rows != shown_) {
+    shown_ = rows;
+    UpdateScrollRanges();
   }
-  // Whole columns (everything, or columns picked in the header) take the
-  // header line along.
-  if (top == 1 && bottom == model_->rowCount())
-    top = 0;
-  if (selection.size() == 1)
-    return model_->Lines(top, bottom, left, right,
-                         [](int, int) { return true; });
-  return model_->Lines(top, bottom, left, right, [&](int col, int row) {
-    if (row == 0)
-      return true;
-    for (const QItemSelectionRange &range : selection)
-      if (range.contains(row - 1, col, QModelIndex()))
-        return true;
-    return false;
-  });
+  viewport()->update();
 }
+
+// Copying.
 
 bool TStringGrid::VisitSelection(
     bool orWholeTable,
     const std::function<bool(const QStringList &cells)> &line) const {
-  // A simple walk over the same box as SelectedText().
-  const QItemSelection selection = selectionModel()->selection();
-  if (selection.isEmpty() && !orWholeTable)
-    return true;
-  int top = 0, bottom = model_->Rows() - 1, left = 0,
-      right = model_->Columns() - 1;
-  if (!selection.isEmpty()) {
-    top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-    for (const QItemSelectionRange &range : selection) {
-      top = std::min(top, range.top() + 1);
-      bottom = std::max(bottom, range.bottom() + 1);
-      left = std::min(left, range.left());
-      right = std::max(right, range.right());
-    }
-    if (top == 1 && bottom == model_->rowCount())
-      top = 0;
-  }
-  const auto selected = [&](int col, int row) {
-    if (row == 0 || selection.size() <= 1)
-      return true;
-    for (const QItemSelectionRange &range : selection)
-      if (range.contains(row - 1, col, QModelIndex()))
-        return true;
-    return false;
-  };
-  QStringList cells;
-  for (int row = top; row <= bottom; ++row) {
-    cells.clear();
-    for (int col = left; col <= right; ++col)
-      cells << (selected(col, row) ? model_->Text(col, row) : QString());
-    if (!line(cells))
-      return false;
-  }
-  return true;
+  return GridCopy(*cells_, *selection_, orWholeTable).Visit(line);
+}
+
+QString TStringGrid::SelectedText() const {
+  return GridCopy(*cells_, *selection_, false).Text(copyLimit_);
 }
 
 void TStringGrid::CopySelection() {
+  if (selection_->IsEmpty())
+    return;
   if (const QString text = SelectedText(); !text.isEmpty())
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TStringGrid::keyPressEvent(QKeyEvent *event) {
-  if (event == QKeySequence::Copy) {
-    CopySelection();
-    event->accept();
+// Selection.
+
+std::vector<QRect> TStringGrid::Selection() const {
+  return selection_->Rects();
+}
+
+void TStringGrid::Select(QPoint a, QPoint b, bool add) {
+  const int last = cells_->Rows() - 1;
+  const auto clamp = [&](QPoint p) {
+    return QPoint(std::clamp(p.x(), 0, ColCount() - 1),
+                  std::clamp(p.y(), 1, std::max(last, 1)));
+  };
+  if (!add)
+    selection_->Clear();
+  if (last >= 1) {
+    selection_->Add(clamp(a), clamp(b));
+    anchor_ = clamp(a);
+    current_ = clamp(b);
+  }
+  viewport()->update();
+}
+
+void TStringGrid::selectAll() {
+  const int last = cells_->Rows() - 1;
+  if (last < 1)
+    return;
+  selection_->Set(QPoint(0, 1), QPoint(ColCount() - 1, last));
+  viewport()->update();
+}
+
+void TStringGrid::clearSelection() {
+  selection_->Clear();
+  viewport()->update();
+}
+
+void TStringGrid::MoveTo(QPoint cell, bool extend) {
+  current_ = cell;
+  if (extend && anchor_.x() >= 0) {
+    selection_->ExtendLast(anchor_, cell);
+  } else {
+    selection_->Set(cell, cell);
+    anchor_ = cell;
+  }
+  ScrollTo(cell);
+  viewport()->update();
+}
+
+void TStringGrid::Command(const std::function<void()> &command) {
+  if (auto *form = qobject_cast<TForm *>(window()))
+    form->Handle(command);
+  else
+    command();
+}
+
+void TStringGrid::ScrollTo(QPoint cell) {
+  QScrollBar *rows = verticalScrollBar();
+  const int index = cell.y() - 1, inSight = FullRowsInSight();
+  if (index < rows->value())
+    rows->setValue(index);
+  else if (index >= rows->value() + inSight)
+    rows->setValue(index - inSight + 1);
+
+  QScrollBar *pixels = horizontalScrollBar();
+  const int left = header_->sectionPosition(cell.x());
+  const int right = left + header_->sectionSize(cell.x());
+  const int width = viewport()->width();
+  if (left < pixels->value())
+    pixels->setValue(left);
+  else if (right > pixels->value() + width)
+    pixels->setValue(std::min(left, right - width));
+}
+
+void TStringGrid::ColumnPressed(int col) {
+  setFocus(Qt::MouseFocusReason);
+  const int last = cells_->Rows() - 1;
+  if (last < 1 || col < 0)
+    return;
+  const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+  const QPoint top(col, 1), bottom(col, last);
+  if (keys & Qt::ShiftModifier && anchor_.x() >= 0) {
+    selection_->ExtendLast(QPoint(anchor_.x(), 1), bottom);
+  } else {
+    if (keys & Qt::ControlModifier)
+      selection_->Add(top, bottom);
+    else
+      selection_->Set(top, bottom);
+    anchor_ = top;
+  }
+  current_ = QPoint(col, TopRow());
+  viewport()->update();
+}
+
+void TStringGrid::ColumnEntered(int col) {
+  const int last = cells_->Rows() - 1;
+  if (last < 1 || col < 0 || anchor_.x() < 0)
+    return;
+  selection_->ExtendLast(QPoint(anchor_.x(), 1), QPoint(col, last));
+  current_ = QPoint(col, TopRow());
+  viewport()->update();
+}
+
+// Geometry.
+
+int TStringGrid::RowHeight() const { return kRowHeight; }
+
+int TStringGrid::TopRow() const { return verticalScrollBar()->value() + 1; }
+
+int TStringGrid::FullRowsInSight() const {
+  return std::max(1, viewport()->height() / RowHeight());
+}
+
+QRect TStringGrid::CellRect(int col, int row) const {
+  const int index = row - TopRow();
+  if (col < 0 || col >= ColCount() || row < 1 || row > shown_ || index < 0 ||
+      index > FullRowsInSight())
+    return {};
+  // A cell keeps its right and bottom pixel for the grid lines.
+  return QRect(header_->sectionViewportPosition(col), index * RowHeight(),
+               header_->sectionSize(col) - 1, RowHeight() - 1);
+}
+
+QPoint TStringGrid::CellAt(QPoint pos, bool clamp) const {
+  if (shown_ == 0)
+    return {-1, -1};
+  int col = header_->logicalIndexAt(pos.x());
+  const qint64 row =
+      qint64(TopRow()) + FloorDiv(pos.y(), RowHeight()); // far rows: no int
+  if (!clamp && (col < 0 || pos.y() < 0 || row > shown_))
+    return {-1, -1};
+  if (col < 0)
+    col = pos.x() < header_->sectionViewportPosition(0) ? 0 : ColCount() - 1;
+  return {col, int(std::clamp<qint64>(row, 1, shown_))};
+}
+
+void TStringGrid::resizeEvent(QResizeEvent *) { UpdateGeometry(); }
+
+void TStringGrid::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::FontChange ||
+      event->type() == QEvent::StyleChange)
+    UpdateGeometry();
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void TStringGrid::UpdateGeometry() {
+  const QRect body = viewport()->geometry();
+  header_->setGeometry(body.left(), body.top() - kRowHeight, body.width(),
+                       kRowHeight);
+  FitColumns();
+  UpdateScrollRanges();
+}
+
+void TStringGrid::FitColumns() {
+  const int width = viewport()->width();
+  if (width <= 0 || width == fitWidth_)
+    return;
+  const int last = ColCount() - 1;
+  // Borders dragged since the last fit: the columns keep their new shares.
+  // (The last column only ever takes what the others leave.)
+  bool dragged = false;
+  for (int col = 0; col < last; ++col)
+    dragged |= header_->sectionSize(col) != fitted_[std::size_t(col)];
+  if (dragged && fitWidth_ > 0) {
+    int right = 0;
+    for (int col = 0; col < last; ++col) {
+      right += header_->sectionSize(col);
+      borders_[std::size_t(col)] = double(right) / fitWidth_;
+    }
+  }
+  // The borders are placed, not the widths, so that roundings do not add
+  // up.
+  int left = 0;
+  for (int col = 0; col <= last; ++col) {
+    const int right =
+        col == last ? width
+                    : int(std::lround(borders_[std::size_t(col)] * width));
+    header_->resizeSection(col, std::max(right - left, kMinColumnWidth));
+    fitted_[std::size_t(col)] = header_->sectionSize(col);
+    left += fitted_[std::size_t(col)];
+  }
+  fitWidth_ = width;
+}
+
+void TStringGrid::UpdateScrollRanges() {
+  const int inSight = FullRowsInSight();
+  verticalScrollBar()->setPageStep(inSight);
+  verticalScrollBar()->setRange(0, std::max(0, shown_ - inSight));
+  const int width = viewport()->width();
+  horizontalScrollBar()->setPageStep(width);
+  horizontalScrollBar()->setRange(0, std::max(0, header_->length() - width));
+}
+
+void TStringGrid::scrollContentsBy(int, int) {
+  header_->setOffset(horizontalScrollBar()->value());
+  viewport()->update();
+}
+
+// Painting.
+
+QString TStringGrid::ElidedText(int col, int row) const {
+  const int margin =
+      style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int width = header_->sectionSize(col) - 1 - 2 * margin;
+  return fontMetrics().elidedText(cells_->Text(col, row), Qt::ElideRight,
+                                  std::max(width, 0));
+}
+
+QString TStringGrid::ShownText(int col, int row) const {
+  if (col < 0 || col >= ColCount() || row < 1 || row > shown_)
+    return {};
+  return ElidedText(col, row);
+}
+
+QStyleOptionViewItem TStringGrid::CellOption() const {
+  QStyleOptionViewItem option;
+  option.initFrom(this);
+  option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+  option.font = font();
+  option.fontMetrics = fontMetrics();
+  option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  option.textElideMode = Qt::ElideRight;
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.showDecorationSelected = true; // a selected cell is filled whole
+  option.widget = this;
+  return option;
+}
+
+void TStringGrid::PaintCell(QPainter &painter, QStyleOptionViewItem &option,
+                            int col, int row) const {
+  const QStyle::State plain = option.state;
+  option.rect = CellRect(col, row);
+  option.text = ElidedText(col, row);
+  if (selection_->Contains(col, row))
+    option.state |= QStyle::State_Selected;
+  if (hasFocus() && current_ == QPoint(col, row))
+    option.state |= QStyle::State_HasFocus;
+  style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
+  option.state = plain;
+}
+
+void TStringGrid::PaintGridLines(QPainter &painter, int firstRow,
+                                 int lastRow) const {
+  const QStyleOptionViewItem option = CellOption();
+  painter.setPen(QColor::fromRgba(static_cast<QRgb>(
+      style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+  const int right = header_->length() - header_->offset() - 1;
+  const int bottom = (lastRow - TopRow() + 1) * RowHeight() - 1;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const int y = (row - TopRow() + 1) * RowHeight() - 1;
+    painter.drawLine(0, y, right, y);
+  }
+  for (int col = 0; col < ColCount(); ++col) {
+    const int x =
+        header_->sectionViewportPosition(col) + header_->sectionSize(col) - 1;
+    painter.drawLine(x, 0, x, bottom);
+  }
+}
+
+void TStringGrid::paintEvent(QPaintEvent *event) {
+  if (shown_ == 0)
+    return;
+  QPainter painter(viewport());
+  const QRect area = event->rect();
+  const int firstRow = TopRow() + std::max(0, area.top()) / RowHeight();
+  const int lastRow =
+      std::min(shown_, TopRow() + std::max(0, area.bottom()) / RowHeight());
+  if (firstRow > lastRow)
+    return;
+  QStyleOptionViewItem option = CellOption();
+  for (int row = firstRow; row <= lastRow; ++row)
+    for (int col = 0; col < ColCount(); ++col)
+      PaintCell(painter, option, col, row);
+  PaintGridLines(painter, firstRow, lastRow);
+}
+
+// Input.
+
+bool TStringGrid::viewportEvent(QEvent *event) {
+  if (event->type() == QEvent::ToolTip) {
+    ShowTip(static_cast<QHelpEvent *>(event));
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TStringGrid::ShowTip(QHelpEvent *event) {
+  const QPoint cell = CellAt(event->pos(), false);
+  QString tip = cells_->FullValue(cell.x(), cell.y());
+  // A written text has no full value behind it; cut short, it is its own.
+  if (tip.isEmpty() &&
+      ShownText(cell.x(), cell.y()) != Cells(cell.x(), cell.y()))
+    tip = Cells(cell.x(), cell.y());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
     return;
   }
-  QTableView::keyPressEvent(event);
+  QToolTip::showText(event->globalPos(), tip, viewport(),
+                     CellRect(cell.x(), cell.y()));
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent *event) {
+  if (!hasFocus())
+    setFocus(Qt::MouseFocusReason);
+  const QPoint cell = CellAt(event->position().toPoint(), false);
+  const Qt::KeyboardModifiers keys = event->modifiers();
+  if (cell.x() < 0) {
+    if (!(keys & (Qt::ControlModifier | Qt::ShiftModifier)))
+      clearSelection();
+    return;
+  }
+  if (event->button() == Qt::RightButton) {
+    // The menu works on what is selected; a click outside it selects anew.
+    if (!selection_->Contains(cell.x(), cell.y()))
+      MoveTo(cell, false);
+    return;
+  }
+  if (event->button() != Qt::LeftButton)
+    return;
+  dragging_ = true;
+  if (keys & Qt::ShiftModifier && anchor_.x() >= 0) {
+    selection_->ExtendLast(anchor_, cell);
+  } else if (keys & Qt::ControlModifier) {
+    anchor_ = cell;
+    if (selection_->Contains(cell.x(), cell.y())) {
+      selection_->Remove(cell);
+      dragging_ = false;
+    } else {
+      selection_->Add(cell, cell);
+    }
+  } else {
+    selection_->Set(cell, cell);
+    anchor_ = cell;
+  }
+  current_ = cell;
+  viewport()->update();
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent *event) {
+  if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+    return;
+  dragPos_ = event->position().toPoint();
+  if (viewport()->rect().contains(dragPos_))
+    autoScroll_.stop();
+  else if (!autoScroll_.isActive())
+    autoScroll_.start(kAutoScrollMs, this);
+  DragTo(dragPos_);
+}
+
+void TStringGrid::DragTo(QPoint pos) {
+  const QPoint cell = CellAt(pos, true);
+  if (cell.x() < 0 || anchor_.x() < 0)
+    return;
+  current_ = cell;
+  selection_->ExtendLast(anchor_, cell);
+  viewport()->update();
+}
+
+void TStringGrid::timerEvent(QTimerEvent *event) {
+  if (event->timerId() != autoScroll_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  // Past an edge, a held drag scrolls on a row (or a column step) at a
+  // time.
+  const QRect sight = viewport()->rect();
+  QScrollBar *rows = verticalScrollBar(), *pixels = horizontalScrollBar();
+  if (dragPos_.y() < sight.top())
+    rows->setValue(rows->value() - 1);
+  else if (dragPos_.y() > sight.bottom())
+    rows->setValue(rows->value() + 1);
+  if (dragPos_.x() < sight.left())
+    pixels->setValue(pixels->value() - pixels->singleStep());
+  else if (dragPos_.x() > sight.right())
+    pixels->setValue(pixels->value() + pixels->singleStep());
+  DragTo(QPoint(std::clamp(dragPos_.x(), 0, sight.right()),
+                std::clamp(dragPos_.y(), 0, sight.bottom())));
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent *) {
+  dragging_ = false;
+  autoScroll_.stop();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event) {
+  if (event == QKeySequence::Copy) {
+    event->accept();
+    Command([this] { CopySelection(); });
+    return;
+  }
+  if (event == QKeySequence::SelectAll) {
+    event->accept();
+    selectAll();
+    return;
+  }
+  if (shown_ == 0) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  QPoint cell = current_.x() >= 0 ? current_ : QPoint(0, TopRow());
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  const int lastCol = ColCount() - 1, page = FullRowsInSight();
+  switch (event->key()) {
+  case Qt::Key_Up:
+    cell.ry() -= 1;
+    break;
+  case Qt::Key_Down:
+    cell.ry() += 1;
+    break;
+  case Qt::Key_Left:
+    cell.rx() -= 1;
+    break;
+  case Qt::Key_Right:
+    cell.rx() += 1;
+    break;
+  case Qt::Key_PageUp:
+    cell.ry() -= page;
+    break;
+  case Qt::Key_PageDown:
+    cell.ry() = int(std::min<qint64>(qint64(cell.y()) + page, shown_));
+    break;
+  case Qt::Key_Home:
+    cell = QPoint(0, control ? 1 : cell.y());
+    break;
+  case Qt::Key_End:
+    cell = QPoint(lastCol, control ? shown_ : cell.y());
+    break;
+  default:
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  cell =
+      QPoint(std::clamp(cell.x(), 0, lastCol), std::clamp(cell.y(), 1, shown_));
+  MoveTo(cell, event->modifiers() & Qt::ShiftModifier);
+}
+
+void TStringGrid::focusInEvent(QFocusEvent *event) {
+  if (current_.x() < 0 && shown_ > 0)
+    current_ = QPoint(0, TopRow());
+  viewport()->update();
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+void TStringGrid::focusOutEvent(QFocusEvent *event) {
+  viewport()->update();
+  QAbstractScrollArea::focusOutEvent(event);
 }
 
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event) {
   QMenu menu(this);
-  QAction *copy =
-      menu.addAction("Копировать", this, &TStringGrid::CopySelection);
+  QAction *copy = menu.addAction(
+      "Копировать", this, [this] { Command([this] { CopySelection(); }); });
   copy->setShortcut(QKeySequence::Copy);
-  copy->setEnabled(selectionModel()->hasSelection());
+  copy->setEnabled(!selection_->IsEmpty());
   menu.addActions(actions());
   menu.exec(event->globalPos());
 }

@@ -1,0 +1,49 @@
+#include "ui/forms/gridcells.h"
+
+#include "ui/forms/gridrowsource.h"
+
+#include <algorithm>
+
+GridCells::GridCells(int columns)
+    : header_(static_cast<std::size_t>(std::max(columns, 1))) {}
+
+void GridCells::SetRows(int rows) {
+  rows = std::max(rows, 1);
+  if (rows < rows_)
+    for (auto it = texts_.begin(); it != texts_.end();)
+      it = it.key().y() >= rows ? texts_.erase(it) : std::next(it);
+  rows_ = rows;
+}
+
+QString GridCells::Text(int col, int row) const {
+  if (col < 0 || col >= Columns() || row < 0 || row >= rows_)
+    return {};
+  if (row == 0)
+    return header_[static_cast<std::size_t>(col)];
+  if (const auto it = texts_.constFind(QPoint(col, row)); it != texts_.cend())
+    return *it;
+  if (FromSource(row))
+    return source_->CellText(col, row - 1);
+  return {};
+}
+
+QString GridCells::FullValue(int col, int row) const {
+  if (col < 0 || col >= Columns() || row < 1 || row >= rows_ ||
+      texts_.contains(QPoint(col, row)) || !FromSource(row))
+    return {};
+  return source_->FullValue(col, row - 1);
+}
+
+bool GridCells::SetText(int col, int row, const QString &text) {
+  if (col < 0 || col >= Columns() || row < 0 || row >= rows_)
+    return false;
+  if (row == 0)
+    header_[static_cast<std::size_t>(col)] = text;
+  else
+    texts_.insert(QPoint(col, row), text);
+  return true;
+}
+
+bool GridCells::FromSource(int row) const {
+  return source_ != nullptr && row - 1 < source_->RowCount();
+}

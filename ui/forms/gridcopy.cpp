@@ -1,0 +1,110 @@
+#include "ui/forms/gridcopy.h"
+
+#include "ui/forms/gridcells.h"
+#include "ui/forms/griderrors.h"
+#include "ui/forms/gridselection.h"
+#include "ui/forms/paralleltext.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+// Lines measured to foresee a text's size.
+constexpr int kSampledLines = 32;
+} // namespace
+
+GridCopy::GridCopy(const GridCells &cells, const GridSelection &selection,
+                   bool orWholeTable)
+    : cells_(cells), selection_(selection) {
+  if (selection.IsEmpty()) {
+    if (!orWholeTable)
+      return;
+    box_ = QRect(0, 0, cells.Columns(), cells.Rows());
+  } else {
+    box_ = selection.Box();
+    all_ = selection.Rects().size() == 1;
+  }
+  firstRow_ = box_.top();
+  // Whole columns take the header line along.
+  if (firstRow_ == 1 && box_.bottom() == cells.Rows() - 1)
+    firstRow_ = 0;
+  lines_ = box_.bottom() - firstRow_ + 1;
+}
+
+bool GridCopy::Selected(int col, int row) const {
+  return all_ || row == 0 || selection_.Contains(col, row);
+}
+
+bool GridCopy::Visit(
+    const std::function<bool(const QStringList &cells)> &line) const {
+  QStringList texts;
+  for (qsizetype i = 0; i < lines_; ++i) {
+    const int row = RowOf(i);
+    texts.clear();
+    for (int col = box_.left(); col <= box_.right(); ++col)
+      texts.append(Selected(col, row) ? cells_.Text(col, row) : QString());
+    if (!line(texts))
+      return false;
+  }
+  return true;
+}
+
+void GridCopy::AppendLines(qsizetype first, qsizetype last,
+                           std::u16string &out) const {
+  for (qsizetype i = first; i < last; ++i) {
+    const int row = RowOf(i);
+    for (int col = box_.left(); col <= box_.right(); ++col) {
+      if (col > box_.left())
+        out += u'\t';
+      if (Selected(col, row)) {
+        const QString text = cells_.Text(col, row);
+        out.append(reinterpret_cast<const char16_t *>(text.constData()),
+                   std::size_t(text.size()));
+      }
+    }
+    out += u'\n';
+  }
+}
+
+qsizetype GridCopy::LongestSampledLine() const {
+  qsizetype longest = 0;
+  std::u16string line;
+  for (int k = 0; k < kSampledLines; ++k) {
+    const qsizetype i = (lines_ - 1) * k / (kSampledLines - 1);
+    line.clear();
+    AppendLines(i, i + 1, line);
+    longest = std::max(longest, qsizetype(line.size()));
+  }
+  return longest;
+}
+
+QString GridCopy::Text(qint64 memoryLimit) const {
+  if (lines_ == 0)
+    return {};
+  try {
+    // The pieces and the joined text, two bytes a character each.
+    const qsizetype perLine = LongestSampledLine();
+    if (double(lines_) * double(perLine) * 2 * sizeof(QChar) >
+        double(memoryLimit))
+      throw ESelectionTooLarge();
+    return ParallelText(
+        lines_, perLine,
+        [this](qsizetype first, qsizetype last, std::u16string &out) {
+          AppendLines(first, last, out);
+        });
+  } catch (const std::bad_alloc &) {
+    throw ESelectionTooLarge();
+  }
+}
+
+qint64 GridCopy::DefaultMemoryLimit() {
+  double memory =
+      double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    memory = std::min(memory, double(limit.rlim_cur));
+  return qint64(memory / 4);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The lines a copy of a grid's selection takes, as a spreadsheet wants
+// them: the bounding box of the selection, a line per row and its cells
+// tab-separated, the cells of the box outside a scattered selection empty,
+// and the header row first when the box spans every data row (whole
+// columns: Ctrl+A, a header click). With `orWholeTable`, no selection
+// means the whole table with its header row.
+//
+// Both readings of the lines, one at a time (Visit) and as one text built
+// on all cores (Text), come from the same rule. The copy reads the grid's
+// cells and selection, which must stay unchanged while it runs.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+class GridCells;
+class GridSelection;
+
+class GridCopy {
+public:
+  GridCopy(const GridCells &cells, const GridSelection &selection,
+           bool orWholeTable);
+
+  qsizetype LineCount() const { return lines_; }
+
+  // Hands the cells of each line to `line` in order; stops when it returns
+  // false, and then returns false.
+  bool Visit(const std::function<bool(const QStringList &cells)> &line) const;
+
+  // The lines as one text, each ended by '\n'. If the text would take more
+  // than `memoryLimit` bytes at its peak, or memory runs out while it is
+  // made, throws ESelectionTooLarge (griderrors.h).
+  QString Text(qint64 memoryLimit) const;
+
+  // A quarter of the memory this process may have: the machine's physical
+  // memory, or less where the address space is limited.
+  static qint64 DefaultMemoryLimit();
+
+private:
+  int RowOf(qsizetype line) const { return firstRow_ + int(line); }
+  bool Selected(int col, int row) const;
+  void AppendLines(qsizetype first, qsizetype last, std::u16string &out) const;
+  qsizetype LongestSampledLine() const;
+
+  const GridCells &cells_;
+  const GridSelection &selection_;
+  QRect box_;        // the cells of the copy, in grid coordinates
+  int firstRow_ = 0; // the box's top, or 0 for the header line
+  bool all_ = true;  // every cell of the box goes in
+  qsizetype lines_ = 0;
+};
