@@ -9,7 +9,9 @@
 //     gives it (a next x beyond single that would not be below b + h ends
 //     the walk normally);
 //   - Progress() is finite and within [0, 1] before and after every row and
-//     at every poll within a long row.
+//     at every poll within a long row;
+//   - the parallel engine, which the window uses, gives the same rows bit for
+//     bit and the same end, with the same message, at several block sizes.
 //
 // The input (little endian; a shorter input is read as if zeros followed it):
 //   bytes 0-3    a, the bits of a single
@@ -25,16 +27,14 @@
 //
 // Walks of more than 10^4 rows or 10^7 series terms are skipped, counted
 // before walking by stepping x alone.
-//
-// Built with WALK_FUZZ_KNOWN_FAULTS=0, two checks are left out: Progress()
-// for a = -inf or h = +inf, and the normal end at a next x beyond single that
-// would not be below b + h.
 
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
+#include "tabulation/walkengine.h"
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,10 +45,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#ifndef WALK_FUZZ_KNOWN_FAULTS
-#define WALK_FUZZ_KNOWN_FAULTS 1
-#endif
 
 namespace {
 
@@ -200,11 +196,6 @@ struct Outcome {
 
 void CheckProgress(const Inputs &in, const SeriesWalk &walk) {
   const double p = walk.Progress();
-#if !WALK_FUZZ_KNOWN_FAULTS
-  // A known fault: an infinite start or step makes the progress NaN.
-  if (in.a == -INFINITY || in.h == INFINITY)
-    return;
-#endif
   if (!(std::isfinite(p) && p >= 0 && p <= 1)) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", p);
@@ -294,12 +285,6 @@ void CheckEnd(const Inputs &in, const Plan &plan, const Outcome &out) {
         Fail(in, "ERangeError in a row with |x| <= 1", out.message);
       return;
     }
-#if !WALK_FUZZ_KNOWN_FAULTS
-    // A known fault: the walk raises the next x beyond single even where
-    // that x would end the walk.
-    if (plan.end == End::BeyondBound)
-      return;
-#endif
     if (plan.end != End::Range)
       Fail(in, "ERangeError where the walk should end", out.message);
     return;
@@ -307,7 +292,7 @@ void CheckEnd(const Inputs &in, const Plan &plan, const Outcome &out) {
 }
 
 // Rows bit for bit, and the same end after them.
-[[maybe_unused]] bool SameOutcome(const Outcome &x, const Outcome &y) {
+bool SameOutcome(const Outcome &x, const Outcome &y) {
   if (x.kind != y.kind || x.message != y.message ||
       x.rows.size() != y.rows.size())
     return false;
@@ -326,12 +311,42 @@ void CheckEnd(const Inputs &in, const Plan &plan, const Outcome &out) {
   return true;
 }
 
-// Where the parallel walk engine joins in once it is in the core: walk the
-// same inputs with it into an Outcome (its rows in order, its error and
-// message) and Fail(in, ...) unless SameOutcome(serial, engine).
+// The same walk on the engine: its rows in order, and what ended it. Blocks
+// of a few rows to a few thousand, picked by the inputs, so that errors fall
+// at every place within a block.
 void CompareWithEngine(const Inputs &in, const Outcome &serial) {
-  static_cast<void>(in);
-  static_cast<void>(serial);
+  if (serial.kind == Outcome::Kind::Abandoned)
+    return; // the engine has no poll to abandon with
+  static WalkEngine engine(3);
+  engine.SetBlockTerms(1 + std::bit_cast<std::uint32_t>(in.b) % 4096);
+  engine.Start(in.a, in.b, in.h, in.n);
+  Outcome parallel;
+  std::vector<TSeriesRow> rows;
+  for (bool more = true; more;) {
+    engine.WaitFor(std::chrono::seconds(30));
+    rows.clear();
+    more = engine.Take(rows);
+    parallel.rows.insert(parallel.rows.end(), rows.begin(), rows.end());
+  }
+  parallel.kind = Outcome::Kind::Done;
+  if (const std::exception_ptr error = engine.Error()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EStepError &e) {
+      parallel.kind = Outcome::Kind::Step;
+      parallel.message = e.what();
+    } catch (const ERangeError &e) {
+      parallel.kind = Outcome::Kind::Range;
+      parallel.message = e.what();
+    } catch (const std::exception &e) {
+      Fail(in, "the engine raised what the walk does not", e.what());
+    }
+  }
+  if (!SameOutcome(serial, parallel))
+    Fail(in, "the engine's rows or end differ from the serial walk's",
+         std::to_string(parallel.rows.size()) + " rows against " +
+             std::to_string(serial.rows.size()) + ", «" + parallel.message +
+             "» against «" + serial.message + "»");
 }
 
 } // namespace
