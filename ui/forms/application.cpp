@@ -25,8 +25,12 @@ void TApplication::Run() {
   releaseMain_();
 }
 
-void TApplication::ShowException(const std::exception &error) {
-  ::ShowException(activeWindow() ? activeWindow() : mainForm_, error);
+QWidget *TApplication::MessageParent() const noexcept {
+  return activeWindow() ? activeWindow() : mainForm_;
+}
+
+void TApplication::ShowException(const std::exception &error) noexcept {
+  ::ShowException(MessageParent(), error);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
@@ -35,7 +39,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ShowException(std::runtime_error("Неизвестная ошибка"));
+    ::ShowException(MessageParent(), "Неизвестная ошибка");
   }
   return false;
 }
@@ -46,7 +50,7 @@ int TApplication::Execute(const std::function<void()> &steps) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ShowException(std::runtime_error(""));
+    ::ShowException(MessageParent(), "");
   }
   return 0;
 }
