@@ -3,6 +3,7 @@
 #include "tests/dialogwatch.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/forms/outofmemory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -283,6 +286,42 @@ TEST_F(Window, ExitClosesTheWindow) {
   form->Button1->click();
   QTest::mouseClick(form->Button2, Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
+}
+
+// What reaches the boundary, from a handler or from an event that Qt
+// delivers, is shown in Russian and stops there.
+TEST_F(Window, ErrorsStopAtTheBoundaryAndShowInRussian) {
+  struct Case {
+    const char *name;
+    std::function<void()> raise;
+    QString says;
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); },
+       "Недостаточно памяти: действие не выполнено."},
+      {"out of memory with a message",
+       [] { throw EOutOfMemory("Недостаточно памяти для строк"); },
+       "Недостаточно памяти для строк"},
+      {"not a std::exception", [] { throw 42; }, "Неизвестная ошибка"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fromHandler = watch.Expecting([&] { form->Handle(c.raise); });
+    ASSERT_EQ(fromHandler.size(), 1u);
+    EXPECT_EQ(fromHandler[0].text, c.says);
+    EXPECT_EQ(fromHandler[0].parent, form.get());
+    // Through Qt's event delivery: notify() catches it.
+    const auto fromEvent = watch.Expecting([&] {
+      QTimer::singleShot(0, form.get(), c.raise);
+      QTest::qWait(30);
+    });
+    ASSERT_EQ(fromEvent.size(), 1u);
+    EXPECT_EQ(fromEvent[0].text, c.says);
+    EXPECT_TRUE(MemoryReserveHeld()) << "taken again after the message";
+  }
+  // The window goes on.
+  form->Button1->click();
+  EXPECT_EQ(Rows(), kDefaultRows);
 }
 
 TEST(Entry, ShowsWhatEscapesStartUpAndReturnsZero) {

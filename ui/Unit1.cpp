@@ -4,6 +4,7 @@
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
+#include "ui/forms/outofmemory.h"
 #include "ui/plotwindow.h"
 #include "ui/progress.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
+
+#include <cstdio>
 
 TForm1 *Form1 = nullptr;
 
@@ -68,6 +71,22 @@ float ReadSingle(const QLineEdit *edit, const char *name,
 std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
   const std::string text = edit->text().toStdString();
   return ReadField(name, [&] { return StrToInt(text); });
+}
+
+// Stores row i of the walk. When the table cannot grow, the walk stops
+// with a message that says how many rows it kept; the text is written
+// without the heap, which has just refused.
+void KeepRow(SeriesTable &table, int i, const TSeriesRow &row) {
+  try {
+    table.Set(i, row);
+  } catch (const std::bad_alloc &) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Недостаточно памяти для новых строк таблицы: вычисление "
+                  "остановлено, сохранено строк: %d.",
+                  i);
+    throw EOutOfMemory(text);
+  }
 }
 
 // The picture of the two formulas, built into the program.
@@ -149,7 +168,8 @@ TForm1::TForm1(QWidget *parent)
   auto *plot = new QAction(QString::fromUtf8("График"), StringGrid1);
   plot->setShortcut(Qt::Key_F2);
   plot->setShortcutContext(Qt::WindowShortcut);
-  connect(plot, &QAction::triggered, this, &TForm1::ShowPlot);
+  connect(plot, &QAction::triggered, this,
+          [this] { Handle([this] { ShowPlot(); }); });
   StringGrid1->addAction(plot);
 
   Handle([this] { FormCreate(this); });
@@ -174,7 +194,10 @@ void TForm1::Button1Click(TObject *) {
   const std::int32_t n = ReadInteger(Edit4, "n");
 
   StringGrid1->SetRowCount(2);
-  table_.Truncate(1); // row 1 keeps its texts until the first row replaces them
+  // The old rows go before the walk needs memory for new ones; row 1 keeps
+  // its texts until the first row replaces them.
+  table_.Truncate(1);
+  HoldMemoryReserve();
   WalkProgress progress(this, progressDelayMs_,
                         [this] { StringGrid1->Flush(); });
   progress_ = &progress;
@@ -196,9 +219,10 @@ void TForm1::Button1Click(TObject *) {
   walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
   TSeriesRow row;
   for (int r = 1; walk.Next(row); ++r) {
+    // Stored first, counted after: a row the table shows is always whole.
+    KeepRow(table_, r - 1, row);
     if (r > 1)
       StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
-    table_.Set(r - 1, row);
     if (r % kRowsPerCheck == 0 && !progress.KeepGoing(walk.Progress()))
       break;
   }

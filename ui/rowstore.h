@@ -15,9 +15,11 @@ public:
   const TSeriesRow &At(int i) const {
     return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
   }
-  // Row i, for 0 <= i <= Size(); Size() itself appends.
+  // Row i, for 0 <= i <= Size(); Size() itself appends. The store grows
+  // before it counts the row: when memory runs out it throws std::bad_alloc
+  // and holds just the rows it held.
   void Set(int i, const TSeriesRow &row);
-  // Keeps the first `size` rows and frees the chunks past them.
+  // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
 private:
