@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/identity.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[]) {
   TApplication application(argc, argv);
   return application.Execute([] {
     Application->Initialize();
+    SetProgramIdentity();
     Application->CreateForm(Form1);
     Application->Run();
   });

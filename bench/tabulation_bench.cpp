@@ -1,20 +1,38 @@
-// The walk's arithmetic against the cost of its texts. The goal: formatting
-// the four cell texts of a row costs no more than computing the row at n = 10.
+// The walk's arithmetic against the cost of its texts, and the parallel
+// engine against the serial walk. Goals: formatting the four cell texts of a
+// row costs no more than computing the row at n = 10; the engine takes, as a
+// share of the serial walk's time for the same rows, at most 0.12 (million
+// short rows) and 0.08 (long rows) on 15 cores, 0.6 and 0.55 on two threads,
+// 1.1 on one thread.
 
-#include "tabulation/series.h"
 #include "tabulation/rowtexts.h"
+#include "tabulation/series.h"
 #include "tabulation/texts.h"
+#include "tabulation/walkengine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr float kA = 0.0f, kB = 1.0f, kH = 0.000001f;
+
+// The two walks the engine is measured on.
+struct Walk {
+  const char *name;
+  float a, b, h;
+  std::int32_t n;
+  std::int64_t rows;
+};
+constexpr Walk kMillionRows = {"MillionRows", kA, kB, kH, 10, 990524};
+constexpr Walk kLongRows = {"LongRows", -0.9f, 0.9f, 0.0001f, 1000, 18001};
 
 void BareWalk(benchmark::State &state) {
   std::int64_t rows = 0;
@@ -77,14 +95,105 @@ void OneRowOfAMillionTerms(benchmark::State &state) {
 }
 BENCHMARK(OneRowOfAMillionTerms)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so main can print the ratio.
+std::int64_t SerialRows(const Walk &w) {
+  std::int64_t rows = 0;
+  TabulateSeries(w.a, w.b, w.h, w.n, [&](const TSeriesRow &row) {
+    benchmark::DoNotOptimize(row);
+    ++rows;
+  });
+  return rows;
+}
+
+// The engine's walk as a headless consumer takes it: wait, take what is
+// ready, until the end.
+std::int64_t EngineRows(WalkEngine &engine, const Walk &w,
+                        std::vector<TSeriesRow> &rows) {
+  engine.Start(w.a, w.b, w.h, w.n);
+  std::int64_t count = 0;
+  bool more = true;
+  while (more) {
+    engine.WaitFor(std::chrono::seconds(60));
+    rows.clear();
+    more = engine.Take(rows);
+    count += static_cast<std::int64_t>(rows.size());
+    benchmark::DoNotOptimize(rows.data());
+  }
+  return engine.Error() ? -1 : count;
+}
+
+// Each iteration runs the serial walk and then the engine's walk of the same
+// rows, so that both meet the same load of a shared machine; the time
+// reported is the engine's. The pool is started once, outside the timing, as
+// the window keeps one engine for the program's life.
+void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
+  using Clock = std::chrono::steady_clock;
+  WalkEngine engine(threads);
+  std::vector<TSeriesRow> rows;
+  double serial = 0, parallel = 0, bestSerial = 1e9, bestParallel = 1e9;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::int64_t serialRows = SerialRows(w);
+    const auto t1 = Clock::now();
+    const std::int64_t engineRows = EngineRows(engine, w, rows);
+    const auto t2 = Clock::now();
+    if (serialRows != w.rows || engineRows != w.rows)
+      state.SkipWithError("a walk went wrong");
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    const double p = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(p);
+    serial += s;
+    parallel += p;
+    bestSerial = std::min(bestSerial, s);
+    bestParallel = std::min(bestParallel, p);
+  }
+  state.counters["threads"] = engine.Threads();
+  state.counters["serial ms"] =
+      1e3 * serial / static_cast<double>(state.iterations());
+  state.counters["ratio"] = parallel / serial;
+  state.counters["best ratio"] = bestParallel / bestSerial;
+}
+
+// Thread counts measured: every usable CPU, two, one.
+std::vector<int> EngineThreads() {
+  std::vector<int> counts = {WalkEngine::UsableCpus(), 2, 1};
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
+void RegisterEngineBenchmarks() {
+  const std::pair<const Walk *, int> walks[] = {{&kMillionRows, 5},
+                                                {&kLongRows, 3}};
+  for (const auto &[w, iterations] : walks)
+    for (int threads : EngineThreads())
+      benchmark::RegisterBenchmark(("Engine" + std::string(w->name) +
+                                    "/threads:" + std::to_string(threads))
+                                       .c_str(),
+                                   EngineAgainstSerial, *w, threads)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(iterations)
+          ->UseManualTime();
+}
+
+// Keeps each benchmark's time per iteration so main can print the ratio, and
+// the engine's ratios.
 class Recorder : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> seconds;
+  std::vector<std::string> engineLines;
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
+    for (const Run &run : runs) {
       seconds[run.benchmark_name()] =
           run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto ratio = run.counters.find("ratio");
+      const auto best = run.counters.find("best ratio");
+      if (ratio != run.counters.end() && best != run.counters.end()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-32s %.3f (best of each %.3f)",
+                      run.run_name.function_name.c_str(), ratio->second.value,
+                      best->second.value);
+        engineLines.push_back(line);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -93,13 +202,18 @@ public:
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  RegisterEngineBenchmarks();
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
+  std::printf("\nengine time / serial walk time, same rows, %d usable CPUs:\n",
+              WalkEngine::UsableCpus());
+  for (const std::string &line : recorder.engineLines)
+    std::printf("  %s\n", line.c_str());
   const auto walk = recorder.seconds.find("BareWalk/min_time:2.000");
   const auto texts = recorder.seconds.find("CellTextsOnly/min_time:2.000");
   const auto both = recorder.seconds.find("WalkWithTexts/min_time:2.000");
   if (walk != recorder.seconds.end() && texts != recorder.seconds.end())
-    std::printf("\ntexts / arithmetic per row: %.2f (goal: at most 1)\n",
+    std::printf("texts / arithmetic per row: %.2f (goal: at most 1)\n",
                 texts->second / walk->second);
   if (walk != recorder.seconds.end() && both != recorder.seconds.end())
     std::printf("walk with texts / bare walk: %.2f\n",

@@ -3,6 +3,7 @@
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,8 +11,6 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "the walk needs the x87 extended long double of x86-64");
 
 namespace {
-
-constexpr std::int64_t kPollEvery = 1 << 16;
 
 float ComputeY(float x, std::string_view sep) {
   // x * atan(x): atan of the double x, the product formed and kept in extended.
@@ -31,27 +30,62 @@ float ComputeY(float x, std::string_view sep) {
 
 } // namespace
 
-SeriesWalk::SeriesWalk(float a, float b, float h, std::int32_t n,
-                       std::string_view decimalSeparator)
-    : a_(a), h_(h),
-      // b + h in extended, not rounded back to single.
-      end_(static_cast<long double>(b) + h), n_(n),
-      separator_(decimalSeparator), x_(a) {}
+long double WalkEnd(float b, float h) {
+  // b + h in extended, not rounded back to single.
+  return static_cast<long double>(b) + h;
+}
 
-bool SeriesWalk::SumSeries(float x, float &s) {
-  s = 0.0f;
-  int sign = 1;
-  for (std::int64_t k = 1; k <= n_; ++k) {
-    if (poll_ && k % kPollEvery == 0) {
-      termsDone_ = k;
-      if (!poll_())
-        return false;
-    }
+bool FirstRowDue(float a, float h, long double end, std::string_view separator,
+                 std::string_view typedStep) {
+  if (!(end > a))
+    return false;
+  // x + h formed in extended, stored as single.
+  const float second = static_cast<float>(a + static_cast<long double>(h));
+  if (!(second > a))
+    throw EStepError(message::StepDoesNotStart(a, h, separator, typedStep));
+  return true;
+}
+
+bool StepToNextRow(float &x, float h, long double end,
+                   std::string_view separator, std::string_view typedStep) {
+  const long double sum = x + static_cast<long double>(h);
+  // x + h formed in extended, stored as single.
+  const float next = static_cast<float>(sum);
+  if (std::isinf(next)) {
+    // Beyond single: an error only where a row would still be due.
+    if (sum < end)
+      throw ERangeError(message::NextXBeyondSingle(x, h, separator));
+    return false;
+  }
+  if (!(next > x))
+    throw EStepError(message::StepStalls(x, h, separator, typedStep));
+  if (!(end > next))
+    return false;
+  x = next;
+  return true;
+}
+
+RowInProgress BeginRow(float x, std::string_view separator) {
+  RowInProgress row;
+  row.row.x = x;
+  row.row.y = ComputeY(x, separator);
+  row.row.s = 0.0f;
+  return row;
+}
+
+bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
+                 std::string_view separator) {
+  const float x = row.row.x;
+  float s = row.row.s;
+  int sign = row.sign;
+  const std::int64_t last = std::min<std::int64_t>(n, row.terms + count);
+  std::int64_t k = row.terms + 1;
+  for (; k <= last; ++k) {
     // A fresh pow for every power, x and 2k passed as doubles.
     const double p =
         std::pow(static_cast<double>(x), static_cast<double>(2 * k));
     if (std::isinf(p))
-      throw ERangeError(message::PowerBeyondDouble(x, 2 * k, separator_));
+      throw ERangeError(message::PowerBeyondDouble(x, 2 * k, separator));
     // 2k(2k - 1) in 64 bits: exact for every k an int32 n allows.
     const auto d = static_cast<std::uint64_t>(2 * k) *
                    static_cast<std::uint64_t>(2 * k - 1);
@@ -60,78 +94,92 @@ bool SeriesWalk::SumSeries(float x, float &s) {
     // The sum formed in extended, stored as single: one rounding per term.
     s = static_cast<float>(s + term);
     if (std::isinf(s))
-      throw ERangeError(message::SBeyondSingle(x, separator_));
+      throw ERangeError(message::SBeyondSingle(x, separator));
     sign = -sign;
   }
+  row.row.s = s;
+  row.sign = sign;
+  row.terms = k - 1;
+  if (row.terms < n)
+    return false;
+  // |y - s|: the difference of the singles in extended, stored as double.
+  row.row.diff = std::fabs(
+      static_cast<double>(static_cast<long double>(row.row.y) - row.row.s));
   return true;
 }
 
-void SeriesWalk::Advance() {
-  // x + h formed in extended, stored as single.
-  const float next = static_cast<float>(x_ + static_cast<long double>(h_));
-  if (std::isinf(next))
-    throw ERangeError(message::NextXBeyondSingle(x_, h_, separator_));
-  if (!(next > x_))
-    throw EStepError(message::StepStalls(x_, h_, separator_));
-  x_ = next;
+double WalkShare(float a, float h, long double end, float x, double rowShare) {
+  const long double span = end - a;
+  if (!(span > 0))
+    return 1.0;
+  long double at = x - static_cast<long double>(a);
+  if (rowShare > 0)
+    at += rowShare * static_cast<long double>(h);
+  const long double done = at / span;
+  // NaN (an infinite a or h) fails both tests and counts as nothing done.
+  if (!(done > 0))
+    return 0.0;
+  return done < 1 ? static_cast<double>(done) : 1.0;
+}
+
+SeriesWalk::SeriesWalk(float a, float b, float h, std::int32_t n,
+                       std::string_view decimalSeparator)
+    : a_(a), h_(h), end_(WalkEnd(b, h)), n_(n), separator_(decimalSeparator),
+      x_(a) {}
+
+bool SeriesWalk::BeginNextRow() {
+  const bool due = started_
+                       ? StepToNextRow(x_, h_, end_, separator_, typedStep_)
+                       : FirstRowDue(a_, h_, end_, separator_, typedStep_);
+  started_ = true;
+  if (!due) {
+    ended_ = complete_ = true;
+    return false;
+  }
+  row_ = BeginRow(x_, separator_);
+  inRow_ = true;
+  return true;
 }
 
 bool SeriesWalk::Next(TSeriesRow &row) {
+  return Next(row, std::numeric_limits<std::int64_t>::max());
+}
+
+bool SeriesWalk::Next(TSeriesRow &row, std::int64_t terms) {
   if (ended_)
     return false;
-  if (rows_ == 0) {
-    if (!(end_ > x_)) {
-      ended_ = true;
-      return false;
-    }
-    const float second = static_cast<float>(x_ + static_cast<long double>(h_));
-    if (!(second > x_)) {
-      ended_ = true;
-      throw EStepError(message::StepDoesNotStart(a_, h_, separator_));
-    }
-  } else {
-    try {
-      Advance();
-    } catch (...) {
-      ended_ = true;
-      throw;
-    }
-    if (!(end_ > x_)) {
-      ended_ = true;
-      return false;
-    }
-  }
-
   try {
-    termsDone_ = 0;
-    row.x = x_;
-    row.y = ComputeY(x_, separator_);
-    if (!SumSeries(x_, row.s)) {
-      ended_ = true;
+    if (!inRow_ && !BeginNextRow())
       return false;
+    for (std::int64_t summed = 0;
+         !ContinueRow(row_, n_, kTermsPerPoll, separator_);) {
+      if (poll_ && !poll_()) {
+        ended_ = true;
+        return false;
+      }
+      summed += kTermsPerPoll;
+      if (summed >= terms)
+        return false;
     }
   } catch (...) {
     ended_ = true;
     throw;
   }
-  // |y - s|: the difference of the singles in extended, stored as double.
-  row.diff =
-      std::fabs(static_cast<double>(static_cast<long double>(row.y) - row.s));
+  inRow_ = false;
+  row = row_.row;
   ++rows_;
   return true;
 }
 
 double SeriesWalk::Progress() const {
-  const long double span = end_ - a_;
-  if (!(span > 0))
+  if (complete_)
     return 1.0;
   // Within a long row, the share of its terms summed counts as part of a
-  // step.
-  const long double inRow =
-      n_ > 0 ? static_cast<long double>(termsDone_) / n_ : 0.0L;
-  const long double done =
-      (x_ - static_cast<long double>(a_) + inRow * h_) / span;
-  return done < 0 ? 0.0 : done > 1 ? 1.0 : static_cast<double>(done);
+  // step; a finished row as a whole step.
+  const double rowShare =
+      inRow_ ? (n_ > 0 ? static_cast<double>(row_.terms) / n_ : 0.0)
+             : (rows_ > 0 ? 1.0 : 0.0);
+  return WalkShare(a_, h_, end_, x_, rowShare);
 }
 
 void TabulateSeries(float a, float b, float h, std::int32_t n,

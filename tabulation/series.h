@@ -12,6 +12,11 @@
 // cannot move x forward and a value beyond its type's range raise
 // EStepError and ERangeError (tabulation/errors.h), after the rows already
 // delivered.
+//
+// The steps of the walk (the x sequence, a row, the share done) are also
+// offered one by one, so that the parallel engine (tabulation/walkengine.h)
+// runs the very code SeriesWalk runs. Numbers in their error messages are
+// written with the decimal separator passed in.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +29,48 @@ struct TSeriesRow {
   float s;
   double diff;
 };
+
+// Series terms between two looks at a poll or a cancel within a long row.
+constexpr std::int64_t kTermsPerPoll = std::int64_t{1} << 16;
+
+// The bound every x is tested against: b + h in extended, not rounded back
+// to single.
+long double WalkEnd(float b, float h);
+
+// Whether the walk from x = a has a first row (a < end). EStepError when it
+// has but a + h rounds back to a or below: the walk would never end.
+// typedStep, when known, is h as the user typed it, for the message.
+bool FirstRowDue(float a, float h, long double end, std::string_view separator,
+                 std::string_view typedStep = {});
+
+// Steps x to the x of the next row: false, x unchanged, when no row is due
+// any more. EStepError when x + h rounds back to x; ERangeError when the next
+// x lies beyond the single range while it would still be below end (a row
+// would be due that a single cannot hold).
+bool StepToNextRow(float &x, float h, long double end,
+                   std::string_view separator, std::string_view typedStep = {});
+
+// A row being computed: x and y are in, s holds its first `terms` terms.
+struct RowInProgress {
+  TSeriesRow row;
+  std::int64_t terms = 0;
+  int sign = 1;
+};
+
+// Starts the row of x with its Y. ERangeError when Y(x) is beyond single.
+RowInProgress BeginRow(float x, std::string_view separator);
+
+// Sums at most `count` more of the n series terms (none when n < 1); true
+// when the row is finished, its s and diff filled in. ERangeError when a
+// power leaves the double range or S the single range.
+bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
+                 std::string_view separator);
+
+// How far a walk has come from a towards end when it is at the row of x,
+// rowShare (0..1) of that row done: always within [0, 1], 0 where the
+// arithmetic gives no number (a = -inf, an infinite step), 1 when the walk
+// has no span at all.
+double WalkShare(float a, float h, long double end, float x, double rowShare);
 
 // Calls onRow once per row, in increasing x; each call returns before the
 // next row is computed. Numbers in error messages are written with a comma.
@@ -41,27 +88,41 @@ public:
   // Computes the next row into `row`; false when the walk has ended.
   bool Next(TSeriesRow &row);
 
-  // Called every 65536 series terms while a row with a large n is summed;
-  // returning false abandons the walk (Next() then returns false).
+  // Like Next(), but returns false, the walk not ended, once about `terms`
+  // series terms of a long row were summed in this call (whole polls of
+  // kTermsPerPoll, at least one); the next call goes on with that row.
+  bool Next(TSeriesRow &row, std::int64_t terms);
+
+  // Whether the walk has ended: completed, refused, stopped by an error or
+  // abandoned by the poll.
+  bool Ended() const { return ended_; }
+
+  // Called every kTermsPerPoll series terms while a row with a large n is
+  // summed; returning false abandons the walk (Next() then returns false).
   void SetPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
 
-  // How far the walk has come from a towards b + h, from 0 to 1.
+  // The text the user typed for h: the messages of a step that cannot move
+  // x quote it, since h's single may read differently ("1e-50" is 0).
+  void SetTypedStep(std::string_view text) { typedStep_ = text; }
+
+  // How far the walk has come from a towards b + h, from 0 to 1 (1 once it
+  // has completed), for every input.
   double Progress() const;
 
   // The number of rows delivered so far.
   std::int64_t Rows() const { return rows_; }
 
 private:
-  void Advance();
-  bool SumSeries(float x, float &s);
+  bool BeginNextRow();
 
   float a_, h_;
   long double end_; // b + h in extended, the bound every x is tested against
   std::int32_t n_;
   std::string separator_;
+  std::string typedStep_; // for messages only; empty when not known
   std::function<bool()> poll_;
   float x_;
-  std::int64_t termsDone_ = 0; // of the row being summed, as last polled
+  RowInProgress row_{}; // the row being summed, while inRow_
   std::int64_t rows_ = 0;
-  bool ended_ = false;
+  bool started_ = false, inRow_ = false, ended_ = false, complete_ = false;
 };

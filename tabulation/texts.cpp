@@ -375,3 +375,7 @@ std::string ShortestText(float value, std::string_view decimalSeparator) {
 std::string ShortestText(double value, std::string_view decimalSeparator) {
   return Shortest(value, decimalSeparator);
 }
+
+std::string ShortestText(long double value, std::string_view decimalSeparator) {
+  return Shortest(value, decimalSeparator);
+}

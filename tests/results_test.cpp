@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QRegularExpression>
+#include <QScatterSeries>
 #include <QTest>
 
 #include <algorithm>
@@ -99,14 +103,28 @@ TEST_F(Results, F2PlotsTheRowsOfTheTable) {
   PlotWindow *plot = form->Plot();
   ASSERT_NE(plot, nullptr);
   EXPECT_TRUE(plot->isVisible());
-  EXPECT_FALSE(plot->ValuesChart()->title().isEmpty());
+  EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 10");
   ASSERT_EQ(plot->FunctionSeries()->count(), 10);
   ASSERT_EQ(plot->SeriesSeries()->count(), 10);
   EXPECT_FLOAT_EQ(plot->FunctionSeries()->at(9).y(), form->Table().Row(9).y);
-  // Zero differences are left out of the logarithmic plot.
-  EXPECT_EQ(plot->DifferenceSeries()->count(), 7);
-  for (const QPointF &p : plot->DifferenceSeries()->points())
-    EXPECT_GT(p.y(), 0);
+  // The seven differences above zero on the logarithmic axis, the three
+  // zeros (x = 0.2, 0.4, 0.5) as markers of their own on its lowest tick.
+  ASSERT_EQ(plot->DifferenceSeries()->count(), 7);
+  EXPECT_EQ(plot->DifferenceSeries()->at(6).y(),
+            std::log10(form->Table().Row(9).diff));
+  const QList<QPointF> zeros = plot->ZeroDifferenceSeries()->points();
+  ASSERT_EQ(zeros.size(), 3);
+  auto *logAxis = static_cast<QCategoryAxis *>(
+      plot->DifferenceChart()->axes(Qt::Vertical).front());
+  const QString floor = logAxis->categoriesLabels().front();
+  for (const QPointF &p : zeros) {
+    EXPECT_EQ(p.y(), logAxis->endValue(floor));
+    EXPECT_LT(p.y(), plot->DifferenceSeries()->at(0).y());
+  }
+  EXPECT_EQ(zeros[0].x(), double(form->Table().Row(1).x));
+  for (QLegendMarker *marker :
+       plot->DifferenceChart()->legend()->markers(plot->ZeroDifferenceSeries()))
+    EXPECT_TRUE(marker->isVisible()) << "the legend names the zeros";
 
   // A new click, and the plot opened again shows the new rows.
   form->Edit1->setText("0,5");

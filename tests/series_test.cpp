@@ -143,23 +143,57 @@ Outcome WalkUntil(float a, float b, float h, std::int32_t n) {
   return out;
 }
 
+// WalkUntil with no terms, for a walk told the text typed for h (or not,
+// when typedH is null).
+template <typename Error>
+Outcome WalkTypedUntil(float a, float b, float h, const char *typedH) {
+  SeriesWalk walk(a, b, h, 0);
+  if (typedH != nullptr)
+    walk.SetTypedStep(typedH);
+  Outcome out;
+  try {
+    for (TSeriesRow row; walk.Next(row);)
+      out.rows.push_back(row);
+    ADD_FAILURE() << "the walk ended without an error";
+  } catch (const Error &e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
 TEST(Walk, StepThatCannotMoveXIsRefusedBeforeAnyRow) {
   struct Case {
     const char *name;
     float a, h;
-    const char *h_text;
+    const char *typed; // the text of h, when known
+    const char *says;
   };
   const Case cases[] = {
-      {"zero step", 0.1f, 0.0f, "0"},
-      {"negative step", 0.1f, -0.1f, "-0,1"},
-      {"step lost against a", 1.0f, 1e-10f, "1e-10"},
+      {"zero step", 0.1f, 0.0f, nullptr,
+       "Шаг h = 0 не продвигает x вперёд от a = 0,1: шаг должен быть больше "
+       "нуля."},
+      {"negative step", 0.1f, -0.1f, nullptr, "h = -0,1 не продвигает"},
+      {"step lost against a", 1.0f, 1e-10f, nullptr,
+       "Шаг h = 1e-10 не продвигает x вперёд от a = 1: x + h округляется "
+       "обратно к x."},
+      {"typed zero", 0.1f, 0.0f, "0,0",
+       "Шаг h = «0,0» не продвигает x вперёд от a = 0,1: шаг должен быть "
+       "больше нуля."},
+      {"typed positive step that is zero as a single", 0.1f, 0.0f, "1e-50",
+       "Шаг h = «1e-50» не продвигает x вперёд от a = 0,1: в одинарной "
+       "точности он становится нулём."},
+      {"typed negative step that is zero as a single", 0.1f, -0.0f, "-1e-50",
+       "Шаг h = «-1e-50» не продвигает x вперёд от a = 0,1: шаг должен быть "
+       "больше нуля."},
+      {"typed step lost against a", 1.0f, 1e-10f, " 0,0000000001",
+       "Шаг h = « 0,0000000001» не продвигает x вперёд от a = 1: x + h "
+       "округляется обратно к x."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome out = WalkUntil<EStepError>(c.a, 1.0f, c.h, 10);
+    const Outcome out = WalkTypedUntil<EStepError>(c.a, 1.0f, c.h, c.typed);
     EXPECT_TRUE(out.rows.empty());
-    EXPECT_NE(out.error.find(std::string("h = ") + c.h_text), std::string::npos)
-        << out.error;
+    EXPECT_NE(out.error.find(c.says), std::string::npos) << out.error;
   }
 }
 
@@ -168,8 +202,15 @@ TEST(Walk, StepLostLaterStopsAfterTheRowsDelivered) {
   const Outcome out = WalkUntil<EStepError>(16777212.0f, 16777300.0f, 1.0f, 0);
   ASSERT_EQ(out.rows.size(), 5u);
   EXPECT_EQ(out.rows.back().x, 16777216.0f);
-  EXPECT_NE(out.error.find("x = 16777216"), std::string::npos) << out.error;
-  EXPECT_NE(out.error.find("h = 1 "), std::string::npos) << out.error;
+  EXPECT_NE(out.error.find("Шаг h = 1 слишком мал для x = 16777216"),
+            std::string::npos)
+      << out.error;
+  const Outcome typed =
+      WalkTypedUntil<EStepError>(16777212.0f, 16777300.0f, 1.0f, "1,0");
+  EXPECT_EQ(typed.rows.size(), 5u);
+  EXPECT_NE(typed.error.find("Шаг h = «1,0» слишком мал для x = 16777216"),
+            std::string::npos)
+      << typed.error;
 }
 
 TEST(Walk, OverflowEndsTheWalkAfterTheRowsDelivered) {
@@ -196,6 +237,79 @@ TEST(Walk, OverflowEndsTheWalkAfterTheRowsDelivered) {
       EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.s) &&
                   std::isfinite(r.diff));
     }
+  }
+}
+
+TEST(Walk, NextXBeyondSingleIsAnErrorOnlyWhereARowIsDue) {
+  // The next x is judged as the unrounded x + h against b + h: below it a row
+  // would be due that a single cannot hold; at or above it the walk is done.
+  struct Case {
+    const char *name;
+    float a, b, h;
+    bool error;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"next x at b + h", 2e38f, 2e38f, 1.5e38f, false},
+      {"next x above b + h", 1e38f, 5e37f, 3e38f, false},
+      {"infinite step", 0.0f, 1.0f, inf, false},
+      {"next x below b + h", 2e38f, 3e38f, 2e38f, true},
+      {"infinite b", 2e38f, inf, 2e38f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TSeriesRow> rows;
+    std::string error;
+    try {
+      TabulateSeries(c.a, c.b, c.h, 0,
+                     [&](const TSeriesRow &r) { rows.push_back(r); });
+    } catch (const ERangeError &e) {
+      error = e.what();
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].x, c.a);
+    EXPECT_EQ(!error.empty(), c.error) << error;
+  }
+}
+
+TEST(Walk, ProgressStaysWithinZeroAndOneForEveryInput) {
+  struct Case {
+    const char *name;
+    float a, b, h;
+    std::int32_t n;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"defaults", 0.1f, 1.0f, 0.1f, 10},
+      {"a = -inf", -inf, 1.0f, 0.1f, 10},
+      {"h = +inf", 0.0f, 1.0f, inf, 10},
+      {"h = +inf in a long row", 0.0f, 1.0f, inf, 200000},
+      {"a = -inf, h = +inf", -inf, 1.0f, inf, 10},
+      {"b = +inf", 3e38f, inf, 1e38f, 0},
+      {"b = -inf", 0.0f, -inf, 0.1f, 10},
+      {"a = NaN", nan, 1.0f, 0.1f, 10},
+      {"b = NaN", 0.0f, nan, 0.1f, 10},
+      {"h = NaN", 0.0f, 1.0f, nan, 10},
+      {"a beyond b + h", 5.0f, 1.0f, 0.1f, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesWalk walk(c.a, c.b, c.h, c.n);
+    std::vector<double> seen{walk.Progress()};
+    walk.SetPoll([&] {
+      seen.push_back(walk.Progress());
+      return true;
+    });
+    TSeriesRow row;
+    try {
+      while (walk.Next(row))
+        seen.push_back(walk.Progress());
+    } catch (const std::runtime_error &) {
+    }
+    seen.push_back(walk.Progress());
+    for (double p : seen)
+      EXPECT_TRUE(p >= 0.0 && p <= 1.0) << p;
   }
 }
 

@@ -190,13 +190,64 @@ TEST(StrToFloat, MessageQuotesTheTextAndNamesTheSeparator) {
     EXPECT_NE(message.find("«0.1»"), std::string::npos) << message;
     EXPECT_NE(message.find("разделителем «,»"), std::string::npos) << message;
   }
+}
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+TEST(StrToFloat, MessageShowsTheWholeTextWithItsControlsVisible) {
+  struct Case {
+    const char *name;
+    std::string text, quoted;
+  };
+  const Case cases[] = {
+      {"a NUL and what follows it", std::string("0,1\0xyz", 7), "«0,1␀xyz»"},
+      {"other controls", "1\t2\n3\x7f\x1b", "«1␉2␊3␡␛»"},
+      {"a hundred code points whole", Repeat("ж", 99) + "x",
+       "«" + Repeat("ж", 99) + "x»"},
+      {"a longer text by its start and end, never inside a code point",
+       Repeat("ж", 150),
+       "«" + Repeat("ж", 60) + "…" + Repeat("ж", 30) +
+           "» (всего 150 символов)"},
+      {"the slip at the end of a long paste",
+       "1" + std::string(39998, ' ') + "x",
+       "«1" + std::string(59, ' ') + "…" + std::string(29, ' ') +
+           "x» (всего 40000 символов)"},
+      {"one hundred and one", Repeat("z", 101),
+       "«" + Repeat("z", 60) + "…" + Repeat("z", 30) + "» (всего 101 символ)"},
+      {"one hundred and four", Repeat("z", 104),
+       "«" + Repeat("z", 60) + "…" + Repeat("z", 30) + "» (всего 104 символа)"},
+      {"one hundred and twelve", Repeat("z", 112),
+       "«" + Repeat("z", 60) + "…" + Repeat("z", 30) +
+           "» (всего 112 символов)"},
+  };
+  for (const std::string &sep : kSeparators) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", separator " + sep);
+      try {
+        StrToFloat(Sep(c.text, sep), sep);
+        FAIL() << "accepted";
+      } catch (const EConvertError &e) {
+        // Compared whole: nothing after a NUL is lost.
+        EXPECT_EQ(e.what(), Sep(c.quoted, sep) +
+                                " — не число: ожидается десятичная дробь с "
+                                "разделителем «" +
+                                sep + "», например " + Sep("0,5", sep));
+      }
+    }
+  }
   try {
-    StrToFloat(std::string(500, '7') + "x", ",");
-    FAIL();
+    StrToInt(std::string("1\0"
+                         "0",
+                         3));
+    FAIL() << "accepted";
   } catch (const EConvertError &e) {
-    const std::string message = e.what();
-    EXPECT_LT(message.size(), 200u) << "a long text is cut when quoted";
-    EXPECT_NE(message.find("…»"), std::string::npos) << message;
+    EXPECT_TRUE(std::string(e.what()).starts_with("«1␀0» — не целое число"))
+        << e.what();
   }
 }
 
@@ -210,15 +261,28 @@ TEST(RoundToSingle, RefusesValuesBeyondTheSingleRange) {
   EXPECT_EQ(RoundToSingle(StrToFloat("-3,4028235e38", ","), ","), -FLT_MAX);
   EXPECT_EQ(RoundToSingle(StrToFloat("1e-50", ","), ","), 0.0f);
   EXPECT_EQ(RoundToSingle(StrToFloat("0,1", ","), ","), 0.1f);
-  for (const char *text : {"3,4028236e38", "-1e39", "1e4000"}) {
-    SCOPED_TRACE(text);
-    try {
-      RoundToSingle(StrToFloat(text, ","), ",");
-      FAIL() << "accepted";
-    } catch (const ERangeError &e) {
-      EXPECT_NE(std::string(e.what()).find("одинарной точности"),
-                std::string::npos)
-          << e.what();
+  // The numbers in the message read as the tooltips write them, the value
+  // as the extended it was read as (1e4000 lies beyond double).
+  struct Case {
+    const char *text, *number;
+  };
+  const Case cases[] = {
+      {"3,4028236e38", "3,4028236e+38"},
+      {"-1e39", "-1e+39"},
+      {"1e4000", "1e+4000"},
+  };
+  for (const std::string &sep : kSeparators) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(Sep(c.text, sep));
+      try {
+        RoundToSingle(StrToFloat(Sep(c.text, sep), sep), sep);
+        FAIL() << "accepted";
+      } catch (const ERangeError &e) {
+        EXPECT_EQ(e.what(), "Число " + Sep(c.number, sep) +
+                                " выходит за пределы одинарной точности: "
+                                "допустимы значения до " +
+                                Sep("3,4028235e+38", sep) + " по модулю");
+      }
     }
   }
 }
@@ -275,8 +339,12 @@ TEST(ShortestText, GivesBackTheExactValue) {
   EXPECT_EQ(ShortestText(4.656612873077393e-10, ","), "4,656612873077393e-10");
   EXPECT_EQ(ShortestText(0.1f, "?"), "0?1");
   EXPECT_EQ(ShortestText(1.0000001192f, "."), "1.0000001");
+  EXPECT_EQ(ShortestText(1.0L + LDBL_EPSILON, "\u066b"),
+            "1\u066b0000000000000000001");
   for (float v : {0.3000000119f, 1e-45f, FLT_MAX, -123.456f})
     EXPECT_EQ(RoundToSingle(StrToFloat(ShortestText(v, ","), ","), ","), v);
+  for (long double v : {0.1L, LDBL_MAX, LDBL_TRUE_MIN, -1e-4000L})
+    EXPECT_EQ(StrToFloat(ShortestText(v, ","), ","), v);
 }
 
 } // namespace

@@ -177,7 +177,10 @@ TEST_F(Window, FieldErrorsNameTheField) {
   };
   const Case cases[] = {
       {form->Edit3, "", "Поле a: Пустой текст"},
-      {form->Edit2, "1e39", "Поле h: Число 1,0000000E+39 выходит за пределы"},
+      {form->Edit3, QString("0,1") + QChar(0) + "5",
+       "Поле a: «0,1␀5» — не число: ожидается десятичная дробь с разделителем "
+       "«,», например 0,5"},
+      {form->Edit2, "1e39", "Поле h: Число 1e+39 выходит за пределы"},
       {form->Edit4, "2,5", "Поле n: «2,5» — не целое число"},
   };
   for (const Case &c : cases) {
@@ -191,13 +194,56 @@ TEST_F(Window, FieldErrorsNameTheField) {
   }
 }
 
-TEST_F(Window, StepThatCannotMoveXIsRefused) {
-  Type(form->Edit2, "0");
-  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.contains("Шаг h = 0"))
-      << boxes[0].text.toStdString();
-  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+TEST_F(Window, FieldKeepsAnyTextAndRefusesOneItMayHaveCut) {
+  // Beyond the 32767 characters a line edit keeps by default.
+  const QString paste = "1" + QString(39998, ' ') + "x";
+  struct Case {
+    QLineEdit *edit;
+    int maxLength; // 0: as the window sets it
+    QString text, says;
+  };
+  const Case cases[] = {
+      {form->Edit3, 0, paste,
+       "Поле a: «1" + QString(59, ' ') + "…" + QString(29, ' ') +
+           "x» (всего 40000 символов) — не число"},
+      // A text that fills the field may be the start of a longer one.
+      {form->Edit4, 5, "1234567",
+       "Поле n: «12345» — текст заполняет поле до предела в 5 символов"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    const QString kept = c.edit->text();
+    if (c.maxLength > 0)
+      c.edit->setMaxLength(c.maxLength);
+    Type(c.edit, c.text);
+    EXPECT_EQ(c.edit->text(), c.text.left(c.edit->maxLength()));
+    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says))
+        << boxes[0].text.toStdString();
+    Type(c.edit, kept);
+  }
+}
+
+TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
+  struct Case {
+    QString h, says;
+  };
+  const Case cases[] = {
+      {"0", "Шаг h = «0» не продвигает x вперёд от a = 0,1: шаг должен быть "
+            "больше нуля."},
+      {"1e-50", "Шаг h = «1e-50» не продвигает x вперёд от a = 0,1: в "
+                "одинарной точности он становится нулём."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.h.toStdString());
+    Type(form->Edit2, c.h);
+    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(c.says))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+  }
 }
 
 TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {

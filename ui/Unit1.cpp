@@ -1,19 +1,26 @@
 #include "ui/Unit1.h"
 
 #include "tabulation/errors.h"
+#include "tabulation/messages.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/plotwindow.h"
 #include "ui/progress.h"
+#include "ui/tablefile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QResizeEvent>
+
+#include <limits>
 
 #include <cstdio>
 
@@ -24,6 +31,11 @@ namespace {
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 411;
+// What the table and the picture keep from the right and bottom edges.
+constexpr int kGridRightMargin = kClientWidth - (144 + 289);
+constexpr int kGridBottomMargin = kClientHeight - (8 + 289);
+constexpr int kImageRightMargin = kClientWidth - (8 + 433);
+constexpr int kImageBottomOffset = kClientHeight - 312;
 constexpr int kRowsPerCheck = 4096; // rows between looks at the clock
 
 template <typename Control>
@@ -42,17 +54,33 @@ QLabel *MakeLabel(QWidget *parent, const char *caption, int top) {
 QLineEdit *MakeEdit(QWidget *parent, const QString &text, int top) {
   auto *edit = Place(new QLineEdit(text, parent), 43, top, 86, 28);
   edit->setFont(TForm::LargeBoldFont());
+  // As long a text as Qt keeps (32767 characters by default), so that a
+  // paste is not cut; FieldText refuses one that fills even this.
+  edit->setMaxLength(std::numeric_limits<int>::max());
   return edit;
 }
 
-// A field's conversion, with the field's name put before any error.
+// A field's text as typed. A field cuts a text longer than its maxLength()
+// silently, so one that fills the field may have lost its end: refused
+// rather than read as a different number.
+std::string FieldText(const QLineEdit *edit) {
+  const QString text = edit->text();
+  if (text.size() >= edit->maxLength())
+    throw EConvertError(
+        message::FillsTheField(text.toStdString(), edit->maxLength()));
+  return text.toStdString();
+}
+
+// A field's conversion of its text, with the field's name put before any
+// error.
 template <typename Convert>
-auto ReadField(const char *name, const Convert &convert) {
+auto ReadField(const QLineEdit *edit, const char *name,
+               const Convert &convert) {
   const auto prefixed = [name](const std::exception &e) {
     return std::string("Поле ") + name + ": " + e.what();
   };
   try {
-    return convert();
+    return convert(FieldText(edit));
   } catch (const EConvertError &e) {
     throw EConvertError(prefixed(e));
   } catch (const ERangeError &e) {
@@ -62,15 +90,14 @@ auto ReadField(const char *name, const Convert &convert) {
 
 float ReadSingle(const QLineEdit *edit, const char *name,
                  const std::string &separator) {
-  const std::string text = edit->text().toStdString();
-  return ReadField(name, [&] {
+  return ReadField(edit, name, [&](const std::string &text) {
     return RoundToSingle(StrToFloat(text, separator), separator);
   });
 }
 
 std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
-  const std::string text = edit->text().toStdString();
-  return ReadField(name, [&] { return StrToInt(text); });
+  return ReadField(edit, name,
+                   [](const std::string &text) { return StrToInt(text); });
 }
 
 // Stores row i of the walk. When the table cannot grow, the walk stops
@@ -125,7 +152,6 @@ TForm1::TForm1(QWidget *parent)
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
     QApplication::setWindowIcon(windowIcon());
-  setFixedSize(kClientWidth, kClientHeight);
 
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
@@ -145,6 +171,9 @@ TForm1::TForm1(QWidget *parent)
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetPicture(TaskPicture());
+  // The designed size is the smallest; larger, resizeEvent lays out.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
 
   // Focus order: a, the two buttons, b, h, n, the table.
   setTabOrder(Edit3, Button1);
@@ -171,6 +200,13 @@ TForm1::TForm1(QWidget *parent)
   connect(plot, &QAction::triggered, this,
           [this] { Handle([this] { ShowPlot(); }); });
   StringGrid1->addAction(plot);
+  // «Сохранить…» there too, and Ctrl+S anywhere in the window.
+  auto *save = new QAction(QString::fromUtf8("Сохранить…"), StringGrid1);
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WindowShortcut);
+  connect(save, &QAction::triggered, this,
+          [this] { Handle([this] { SaveTable(); }); });
+  StringGrid1->addAction(save);
 
   Handle([this] { FormCreate(this); });
 }
@@ -216,11 +252,14 @@ void TForm1::Button1Click(TObject *) {
   } finish{this};
 
   SeriesWalk walk(a, b, h, n, separator_);
+  walk.SetTypedStep(Edit2->text().toStdString());
   walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
   TSeriesRow row;
   for (int r = 1; walk.Next(row); ++r) {
     // Stored first, counted after: a row the table shows is always whole.
     KeepRow(table_, r - 1, row);
+    if (r == 1)
+      tableTerms_ = n; // the rows are this walk's from now on
     if (r > 1)
       StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
     if (r % kRowsPerCheck == 0 && !progress.KeepGoing(walk.Progress()))
@@ -233,10 +272,44 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::ShowPlot() {
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_);
+  plot_->Plot(table_, tableTerms_);
+  if (!plot_->isVisible())
+    plot_->PlaceBeside(*this);
   plot_->show();
   plot_->raise();
   plot_->activateWindow();
+}
+
+void TForm1::SaveTable() {
+  const QString fileName =
+      askFileName_ ? askFileName_()
+                   : QFileDialog::getSaveFileName(
+                         this, QString::fromUtf8("Сохранить таблицу"),
+                         QString::fromUtf8("таблица.csv"),
+                         QString::fromUtf8("Таблица CSV (*.csv);;Текст с "
+                                           "табуляциями (*.tsv *.txt);;"
+                                           "Все файлы (*)"));
+  if (fileName.isEmpty())
+    return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  SaveTableFile(fileName, QString::fromStdString(separator_),
+                [this](const auto &line) {
+                  return StringGrid1->VisitSelection(true, line);
+                });
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+  // The fields and buttons stay; the table grows right and down; the
+  // picture keeps to the bottom, stretched across.
+  const QSize client = event->size();
+  StringGrid1->setGeometry(144, 8, client.width() - 144 - kGridRightMargin,
+                           client.height() - 8 - kGridBottomMargin);
+  Image1->setGeometry(8, client.height() - kImageBottomOffset,
+                      client.width() - 8 - kImageRightMargin, 89);
+  TForm::resizeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {

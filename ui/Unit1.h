@@ -24,8 +24,13 @@
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box. Copying cells reads
-// the same texts through the grid; the plot (ui/plotwindow.*) reads the
-// numbers of SeriesTable.
+// the same texts through the grid, and so does saving them
+// (ui/tablefile.*); the plot (ui/plotwindow.*) reads the numbers of
+// SeriesTable.
+//
+// The window opens at its designed client size of 446 x 411, which is also
+// its smallest; larger, resizeEvent lets the table grow right and down and
+// keeps the picture at the bottom, stretched across the width.
 
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
@@ -36,6 +41,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class PlotWindow;
@@ -71,18 +78,30 @@ public:
   // Opens (or brings forward) the plot of the rows in the table: F2, or
   // «График» in the table's context menu.
   void ShowPlot();
+
+  // Saves what a copy would take (the selection, else the whole table) to
+  // a file the user names: Ctrl+S, or «Сохранить…» in the table's menu.
+  void SaveTable();
+  // Where SaveTable() gets the file name; by default a save dialog. An
+  // empty name saves nothing.
+  void SetFileNameQuestion(std::function<QString()> ask) {
+    askFileName_ = std::move(ask);
+  }
   PlotWindow *Plot() const { return plot_; }
   // The walk's rows behind the table.
   const SeriesTable &Table() const { return table_; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   std::string separator_;            // the regional decimal separator, UTF-8
   SeriesTable table_;                // the rows StringGrid1 shows
   WalkProgress *progress_ = nullptr; // while a walk runs
   PlotWindow *plot_ = nullptr;
+  std::int32_t tableTerms_ = 0; // the n of the walk whose rows the table shows
+  std::function<QString()> askFileName_;
   bool closePending_ = false;
   int progressDelayMs_ = 500;
 };

@@ -1,15 +1,22 @@
 #include "ui/decimation.h"
 
 #include <algorithm>
+#include <thread>
 
-MinMaxDecimator::MinMaxDecimator(double xFirst, double xLast, int columns)
+ColumnMap::ColumnMap(double xFirst, double xLast, int columns)
     : xFirst_(xFirst),
       scale_(xLast > xFirst ? columns / (xLast - xFirst) : 0.0),
       columns_(std::max(columns, 1)) {}
 
+int ColumnMap::Of(double x) const {
+  return std::clamp(static_cast<int>((x - xFirst_) * scale_), 0, columns_ - 1);
+}
+
+MinMaxDecimator::MinMaxDecimator(double xFirst, double xLast, int columns)
+    : columns_(xFirst, xLast, columns) {}
+
 void MinMaxDecimator::Add(double x, double y) {
-  const int column =
-      std::clamp(static_cast<int>((x - xFirst_) * scale_), 0, columns_ - 1);
+  const int column = columns_.Of(x);
   if (column != column_) {
     CloseColumn();
     column_ = column;
@@ -40,4 +47,105 @@ void MinMaxDecimator::CloseColumn() {
 std::vector<MinMaxDecimator::Point> MinMaxDecimator::Take() {
   CloseColumn();
   return std::exchange(kept_, {});
+}
+
+namespace {
+
+using RowAt = std::function<const TSeriesRow &(std::int64_t)>;
+
+constexpr std::int64_t kRowsPerThread = 1 << 18; // fewer are not worth one
+
+struct Columns {
+  double first, last;
+  int count;
+  ColumnMap map;
+};
+
+// Rows [begin, end) thinned on their own.
+ThinnedRows ThinRange(std::int64_t begin, std::int64_t end, const RowAt &row,
+                      const Columns &columns) {
+  MinMaxDecimator ys(columns.first, columns.last, columns.count),
+      ss(columns.first, columns.last, columns.count),
+      diffs(columns.first, columns.last, columns.count);
+  ThinnedRows out;
+  int zeroColumn = -1;
+  for (std::int64_t i = begin; i < end; ++i) {
+    const TSeriesRow &r = row(i);
+    ys.Add(r.x, r.y);
+    ss.Add(r.x, r.s);
+    if (r.diff > 0) {
+      diffs.Add(r.x, r.diff);
+    } else if (const int c = columns.map.Of(r.x); c != zeroColumn) {
+      zeroColumn = c;
+      out.zeroDiffX.push_back(r.x);
+    }
+  }
+  out.y = ys.Take();
+  out.s = ss.Take();
+  out.diff = diffs.Take();
+  return out;
+}
+
+// The first row at or after `from` that starts a new column, so that no
+// column is split between two threads. Columns never decrease along the
+// rows, which makes this a binary search.
+std::int64_t ColumnStart(std::int64_t from, std::int64_t count,
+                         const RowAt &row, const Columns &columns) {
+  if (from <= 0 || from >= count)
+    return std::clamp<std::int64_t>(from, 0, count);
+  const int before = columns.map.Of(row(from - 1).x);
+  std::int64_t low = from, high = count; // the answer lies in [low, high]
+  while (low < high) {
+    const std::int64_t mid = low + (high - low) / 2;
+    if (columns.map.Of(row(mid).x) > before)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low;
+}
+
+template <typename T> void Append(std::vector<T> &to, std::vector<T> &&from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
+                     int threads) {
+  if (count <= 0)
+    return {};
+  const double first = row(0).x, last = row(count - 1).x;
+  const Columns cols{first, last, columns, ColumnMap(first, last, columns)};
+  if (threads <= 0)
+    threads =
+        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const auto parts = static_cast<int>(
+      std::clamp<std::int64_t>(count / kRowsPerThread, 1, threads));
+  if (parts == 1)
+    return ThinRange(0, count, row, cols);
+
+  std::vector<std::int64_t> bounds{0};
+  for (int p = 1; p < parts; ++p)
+    bounds.push_back(std::max(
+        bounds.back(), ColumnStart(count * p / parts, count, row, cols)));
+  bounds.push_back(count);
+
+  std::vector<ThinnedRows> thinned(static_cast<std::size_t>(parts));
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t p = 0; p < thinned.size(); ++p)
+      workers.emplace_back([&, p] {
+        thinned[p] = ThinRange(bounds[p], bounds[p + 1], row, cols);
+      });
+  } // the workers join here
+
+  ThinnedRows out = std::move(thinned.front());
+  for (std::size_t p = 1; p < thinned.size(); ++p) {
+    Append(out.y, std::move(thinned[p].y));
+    Append(out.s, std::move(thinned[p].s));
+    Append(out.diff, std::move(thinned[p].diff));
+    Append(out.zeroDiffX, std::move(thinned[p].zeroDiffX));
+  }
+  return out;
 }

@@ -1,62 +1,214 @@
 #include "ui/plotwindow.h"
 
-#include "ui/decimation.h"
+#include "ui/axisticks.h"
+#include "ui/plotplacement.h"
 #include "ui/seriestable.h"
 
+#include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
-#include <QLogValueAxis>
+#include <QScatterSeries>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
-#include <QValueAxis>
+#include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
-constexpr int kMarkersUpTo = 200; // points are marked on short runs only
+using Points = std::vector<MinMaxDecimator::Point>;
 
-QList<QPointF> ToPoints(const std::vector<MinMaxDecimator::Point> &kept) {
+constexpr int kMarkersUpTo = 40;         // points are marked on short runs
+constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
+constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
+constexpr double kNoDifferenceFloor = 1e-10; // when every |Y - S| is zero
+// A chart takes an axis spanning 1e-12 or less for empty and draws nothing
+// on it: such values go in scaled by a power of ten.
+constexpr double kSmallestSpan = 1e-6;
+const QMargins kChartMargins{6, 4, 8, 4};
+
+const QColor kFunctionColor(0, 90, 200);
+const QColor kSeriesColor(235, 80, 0);
+const QColor kDifferenceColor(0, 130, 60);
+const QColor kZeroColor(150, 0, 150);
+
+// The power of ten that brings the span of [low, high] to 1 or more when it
+// is too small for the chart, else 1.
+double ScaleFor(double low, double high) {
+  const double span = high - low;
+  if (!(span > 0) || span >= kSmallestSpan)
+    return 1;
+  return std::pow(10.0, std::ceil(-std::log10(span)));
+}
+
+QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
-    points.append(QPointF(x, y));
+    points.append(QPointF(x * xScale, y * yScale));
   return points;
 }
 
-QLineSeries *AddSeries(QChart *chart, const QString &name,
-                       const QColor &color) {
+// |Y - S| > 0 goes in as its decimal logarithm.
+QList<QPointF> ToLogPoints(const Points &kept, double xScale) {
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(kept.size()));
+  for (const auto &[x, y] : kept)
+    points.append(QPointF(x * xScale, std::log10(y)));
+  return points;
+}
+
+QLineSeries *AddLine(QChart *chart, const QString &name, const QPen &pen) {
   auto *series = new QLineSeries(chart);
   series->setName(name);
-  series->setColor(color);
+  series->setPen(pen);
   chart->addSeries(series);
   return series;
+}
+
+QPen Pen(const QColor &color, qreal width, Qt::PenStyle style) {
+  return QPen(color, width, style, Qt::FlatCap, Qt::RoundJoin);
+}
+
+QCategoryAxis *TickedAxis(const QString &title) {
+  auto *axis = new QCategoryAxis;
+  axis->setTitleText(title);
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  return axis;
+}
+
+QChart *MakeChart(const QLocale &locale) {
+  auto *chart = new QChart;
+  chart->setLocalizeNumbers(true); // the regional decimal separator
+  chart->setLocale(locale);
+  chart->setMargins(kChartMargins);
+  chart->setBackgroundRoundness(0);
+  return chart;
 }
 
 QChartView *MakeView(QChart *chart, QWidget *parent) {
   auto *view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
+  // Room for the legend, both axes and a few ticks, so none is elided.
+  view->setMinimumSize(200, 160);
+  view->setFrameShape(QFrame::NoFrame);
   return view;
+}
+
+QCategoryAxis *AxisOf(QChart *chart, Qt::Orientation orientation) {
+  return static_cast<QCategoryAxis *>(chart->axes(orientation).front());
+}
+
+// Puts `ticks` on a category axis spanning [low, high], all in chart units
+// of `scale`: each category ends at a tick and is named after it, so its
+// label stands on its value.
+void SetTicks(QCategoryAxis *axis, double low, double high,
+              const AxisTicks &ticks, double scale = 1) {
+  for (const QString &label : axis->categoriesLabels())
+    axis->remove(label);
+  axis->setStartValue(
+      (ticks.values.empty() ? low : ticks.values.front() - ticks.step) * scale);
+  for (std::size_t i = 0; i < ticks.values.size(); ++i)
+    axis->append(ticks.labels[static_cast<qsizetype>(i)],
+                 ticks.values[i] * scale);
+  axis->setRange(low * scale, high * scale);
+}
+
+// As many ticks as fit along `length` pixels with room around each label:
+// labels side by side along x, stacked with a line between them along y.
+AxisTicks FittingTicks(double low, double high, double length, bool across,
+                       const QFont &font, const QLocale &locale) {
+  const QFontMetricsF metrics(font);
+  for (int most = std::clamp(static_cast<int>(length / 24), 2, 16); most > 1;
+       --most) {
+    AxisTicks ticks = LinearTicks(low, high, most, locale);
+    double widest = 0;
+    for (const QString &label : ticks.labels)
+      widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double each = across ? widest + 3 * metrics.averageCharWidth() + 8
+                               : 2.4 * metrics.height();
+    if (static_cast<double>(ticks.values.size()) * each <= length)
+      return ticks;
+  }
+  return LinearTicks(low, high, 1, locale);
+}
+
+// Ticks at the powers 10^e for e = low, low + decades, ... up to high.
+AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
+  AxisTicks ticks;
+  ticks.step = decades;
+  for (int e = low; e <= high; e += decades) {
+    const double power = std::pow(10.0, e);
+    ticks.values.push_back(e);
+    ticks.labels << TickLabel(power, power, power, locale);
+  }
+  return ticks;
+}
+
+// [low, high] around the data, with a little room when it is one value.
+std::pair<double, double> Around(double low, double high) {
+  if (low < high)
+    return {low, high};
+  const double pad = low != 0 ? std::fabs(low) * 0.05 : 0.05;
+  return {low - pad, high + pad};
+}
+
+std::pair<double, double> ValueRange(const Points &a, const Points &b) {
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (const Points *points : {&a, &b})
+    for (const auto &[x, y] : *points) {
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+  if (low > high)
+    return {0.0, 1.0};
+  if (low == high)
+    return Around(low, high);
+  // A little room above and below, so that no curve runs along an edge.
+  const double pad = (high - low) * 0.05;
+  return {low - pad, high + pad};
+}
+
+std::vector<float> PlottedX(const ThinnedRows &rows) {
+  std::vector<float> xs;
+  for (const Points *points : {&rows.y, &rows.s, &rows.diff})
+    for (const auto &point : *points)
+      xs.push_back(static_cast<float>(point.first)); // was a single: exact
+  for (const double x : rows.zeroDiffX)
+    xs.push_back(static_cast<float>(x));
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  return xs;
 }
 
 } // namespace
 
 PlotWindow::PlotWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window), values_(new QChart),
-      differences_(new QChart) {
+    : QWidget(parent, Qt::Window),
+      separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle("График: Y(x), S(x) и |Y(x) − S(x)|");
-  resize(820, 640);
+  setMinimumSize(kSmallestSize);
+  const QLocale locale = PlotLocale(QLocale::system());
 
-  values_->setTitle("Функция Y(x) и её ряд S(x)");
-  function_ = AddSeries(values_, "Y(x)", QColor(0, 0, 192));
-  series_ = AddSeries(values_, "S(x)", QColor(224, 0, 0));
-  auto *x = new QValueAxis;
-  x->setTitleText("x");
-  auto *y = new QValueAxis;
-  y->setTitleText("Y, S");
+  values_ = MakeChart(locale);
+  // S dashed over a wider solid Y: where they coincide, Y shows between
+  // the dashes.
+  function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
+  series_ = AddLine(values_, "S(x)", Pen(kSeriesColor, 2, Qt::DashLine));
+  auto *x = TickedAxis("x");
+  auto *y = TickedAxis("Y, S");
   values_->addAxis(x, Qt::AlignBottom);
   values_->addAxis(y, Qt::AlignLeft);
   for (QLineSeries *s : {function_, series_}) {
@@ -64,81 +216,329 @@ PlotWindow::PlotWindow(QWidget *parent)
     s->attachAxis(y);
   }
 
-  differences_->setTitle("Разность |Y(x) − S(x)|, нули не показаны");
-  difference_ = AddSeries(differences_, "|Y − S|", QColor(0, 128, 0));
-  auto *dx = new QValueAxis;
-  dx->setTitleText("x");
-  auto *dy = new QLogValueAxis;
-  dy->setTitleText("|Y − S|");
-  dy->setLabelFormat("%.0e");
+  // Legends and axis titles name everything: no chart titles, which would
+  // take height from the plots.
+  differences_ = MakeChart(locale);
+  difference_ =
+      AddLine(differences_, "|Y − S|", Pen(kDifferenceColor, 2, Qt::SolidLine));
+  zeros_ = new QScatterSeries(differences_);
+  zeros_->setName("|Y − S| = 0 (на нижней линии)");
+  zeros_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+  zeros_->setMarkerSize(9);
+  zeros_->setColor(kZeroColor);
+  zeros_->setBorderColor(kZeroColor);
+  differences_->addSeries(zeros_);
+  auto *dx = TickedAxis("x");
+  // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
+  // ticks at powers of ten are labelled with the powers.
+  auto *dy = TickedAxis("|Y − S|");
   differences_->addAxis(dx, Qt::AlignBottom);
   differences_->addAxis(dy, Qt::AlignLeft);
-  difference_->attachAxis(dx);
-  difference_->attachAxis(dy);
-  differences_->legend()->hide();
-  for (QChart *chart : {values_, differences_})
-    chart->setLocalizeNumbers(true); // the regional decimal separator
-  // One x for both plots: zooming the one moves the other.
-  connect(x, &QValueAxis::rangeChanged, dx,
-          [dx](qreal min, qreal max) { dx->setRange(min, max); });
+  for (QXYSeries *s : std::initializer_list<QXYSeries *>{difference_, zeros_}) {
+    s->attachAxis(dx);
+    s->attachAxis(dy);
+  }
 
+  terms_ = new QSpinBox(this);
+  terms_->setRange(0, INT_MAX);
+  terms_->setAccelerated(true);
+  terms_->setToolTip("Число членов ряда S(x) на графике; таблица не меняется");
+  note_ = new QLabel(this);
+  note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  note_->setWordWrap(true);
+  auto *termsLabel = new QLabel("Членов ряда n =", this);
+  termsLabel->setBuddy(terms_);
+
+  auto *top = new QHBoxLayout;
+  top->addWidget(termsLabel);
+  top->addWidget(terms_);
+  top->addSpacing(12);
+  top->addWidget(note_, 1);
+  valuesView_ = MakeView(values_, this);
+  differencesView_ = MakeView(differences_, this);
+  // The ticks follow the views' sizes, which a note of two lines changes.
+  for (QChartView *view : {valuesView_, differencesView_})
+    view->installEventFilter(this);
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(MakeView(values_, this), 3);
-  layout->addWidget(MakeView(differences_, this), 2);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
+  layout->addLayout(top);
+  layout->addWidget(valuesView_, 5);
+  layout->addWidget(differencesView_, 4);
+
+  connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
+  progress_.setInterval(200);
+  connect(&progress_, &QTimer::timeout, this, &PlotWindow::ShowProgress);
+  // Arranging waits for the layout to give the views their sizes.
+  arrange_.setSingleShot(true);
+  arrange_.setInterval(0);
+  connect(&arrange_, &QTimer::timeout, this, &PlotWindow::Arrange);
+
+  auto *close = new QAction(this);
+  close->setShortcut(Qt::Key_Escape);
+  close->setShortcutContext(Qt::WindowShortcut);
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
 }
 
-void PlotWindow::Plot(const SeriesTable &table) {
-  // The rows of the walk that the table holds, in order of x.
-  std::vector<const TSeriesRow *> rows;
-  rows.reserve(static_cast<std::size_t>(table.Size()));
-  for (int i = 0; i < table.Size(); ++i)
-    rows.push_back(&table.Row(i));
+PlotWindow::~PlotWindow() { recalculation_.Cancel(); }
+
+void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
+  recalculation_.Cancel();
+  ++generation_;
+  progress_.stop();
 
   const QScreen *screen =
       this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const int columns = screen ? std::max(screen->size().width(), 512) : 2048;
-  const double first = rows.empty() ? 0.0 : rows.front()->x;
-  const double last = rows.empty() ? 1.0 : rows.back()->x;
-  MinMaxDecimator ys(first, last, columns), ss(first, last, columns),
-      diffs(first, last, columns);
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  double tiny = HUGE_VAL, big = -HUGE_VAL;
-  for (const TSeriesRow *row : rows) {
-    ys.Add(row->x, row->y);
-    ss.Add(row->x, row->s);
-    low = std::min({low, double(row->y), double(row->s)});
-    high = std::max({high, double(row->y), double(row->s)});
-    if (row->diff > 0) { // a logarithmic axis has no place for zero
-      diffs.Add(row->x, row->diff);
-      tiny = std::min(tiny, row->diff);
-      big = std::max(big, row->diff);
-    }
+  const int columns =
+      screen ? std::max(static_cast<int>(screen->size().width() *
+                                         screen->devicePixelRatio()),
+                        512)
+             : 2048;
+  table_ = ThinRows(
+      table.Size(),
+      [&table](std::int64_t i) -> const TSeriesRow & {
+        return table.Row(static_cast<int>(i));
+      },
+      columns);
+  plottedX_ = PlottedX(table_);
+  empty_ = table.Size() == 0;
+  std::tie(xLow_, xHigh_) =
+      empty_ ? std::pair(0.0, 1.0)
+             : Around(table.Row(0).x, table.Row(table.Size() - 1).x);
+  xScale_ = ScaleFor(xLow_, xHigh_);
+  tableTerms_ = std::max(terms, 0); // every n below 1 sums no term
+  shownTerms_ = tableTerms_;
+  {
+    const QSignalBlocker quiet(terms_);
+    terms_->setValue(tableTerms_);
   }
-  function_->replace(ToPoints(ys.Take()));
-  series_->replace(ToPoints(ss.Take()));
-  difference_->replace(ToPoints(diffs.Take()));
-  for (QLineSeries *s : {function_, series_, difference_})
-    s->setPointsVisible(s->count() <= kMarkersUpTo);
+  ShowNote(empty_ ? "В таблице нет строк: нажмите «Вычислить» в главном окне"
+                  : QString());
+  ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
+}
 
-  // Axes around the data, with a little room when it is a single value.
-  const auto around = [](double a, double b) {
-    if (!(a < b)) {
-      const double pad = std::max(std::fabs(a) * 0.05, 1e-3);
-      return std::pair(a - pad, b + pad);
-    }
-    return std::pair(a, b);
-  };
-  const auto [x0, x1] = around(first, last);
-  const auto [y0, y1] = rows.empty() ? std::pair(0.0, 1.0) : around(low, high);
-  auto *x = static_cast<QValueAxis *>(values_->axes(Qt::Horizontal).front());
-  x->setRange(x0, x1);
-  x->applyNiceNumbers();
-  auto *y = static_cast<QValueAxis *>(values_->axes(Qt::Vertical).front());
-  y->setRange(y0, y1);
-  y->applyNiceNumbers();
-  auto *dy = differences_->axes(Qt::Vertical).front();
-  if (tiny <= big)
-    dy->setRange(tiny / 2, big * 2);
-  else
-    dy->setRange(1e-10, 1);
+void PlotWindow::TermsChanged(int n) {
+  const unsigned generation = ++generation_;
+  if (n == tableTerms_ || plottedX_.empty()) {
+    // The table's own rows, thinned: nothing to compute.
+    recalculation_.Cancel();
+    progress_.stop();
+    shownTerms_ = n;
+    if (!empty_)
+      ShowNote(QString());
+    ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
+    return;
+  }
+  recalculation_.Start(
+      plottedX_, n, separator_,
+      [this, generation, n](const Recalculation::Result &result) {
+        // On a worker thread: hand the rows to the GUI thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, n, result] {
+              if (generation == generation_)
+                Recalculated(n, result);
+            },
+            Qt::QueuedConnection);
+      });
+  ShowProgress();
+  progress_.start();
+}
+
+void PlotWindow::Recalculated(std::int32_t n,
+                              const Recalculation::Result &result) {
+  progress_.stop();
+  if (!result.error.empty()) {
+    // The picture keeps the last n that could be computed.
+    ShowNote(
+        QString("n = %1: %2").arg(n).arg(QString::fromStdString(result.error)),
+        true);
+    emit Redrawn();
+    return;
+  }
+  Points s, diff;
+  std::vector<double> zeroX;
+  for (const TSeriesRow &row : result.rows) {
+    s.emplace_back(row.x, row.s);
+    if (row.diff > 0)
+      diff.emplace_back(row.x, row.diff);
+    else
+      zeroX.push_back(row.x);
+  }
+  shownTerms_ = n;
+  ShowNote(QString());
+  ShowCurves(s, diff, zeroX);
+}
+
+void PlotWindow::ShowCurves(const Points &s, const Points &diff,
+                            const std::vector<double> &zeroX) {
+  shownS_ = s;
+  std::tie(yLow_, yHigh_) = ValueRange(table_.y, s);
+  yScale_ = ScaleFor(yLow_, yHigh_);
+  function_->replace(ToPoints(table_.y, xScale_, yScale_));
+  series_->replace(ToPoints(s, xScale_, yScale_));
+  difference_->replace(ToLogPoints(diff, xScale_));
+  for (QLineSeries *line : {function_, series_, difference_})
+    line->setPointsVisible(line->count() <= kMarkersUpTo);
+
+  tinyDiff_ = HUGE_VAL;
+  bigDiff_ = 0;
+  for (const auto &point : diff) {
+    tinyDiff_ = std::min(tinyDiff_, point.second);
+    bigDiff_ = std::max(bigDiff_, point.second);
+  }
+  if (!(tinyDiff_ <= bigDiff_))
+    tinyDiff_ = bigDiff_ = kNoDifferenceFloor;
+  zeroX_ = zeroX;
+  for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
+    marker->setVisible(!zeroX_.empty());
+  series_->setName(QString("S(x), n = %1").arg(shownTerms_));
+  Arrange();
+  emit Redrawn();
+}
+
+void PlotWindow::ShowNote(const QString &text, bool error) {
+  note_->setText(text);
+  note_->setStyleSheet(error ? "color: #b00000;" : QString());
+}
+
+void PlotWindow::ShowProgress() {
+  const int percent = static_cast<int>(recalculation_.Progress() * 100);
+  ShowNote(QString("Считается S(x) при n = %1… %2 %")
+               .arg(terms_->value())
+               .arg(percent));
+}
+
+void PlotWindow::Arrange() {
+  arrange_.stop();
+  const QLocale locale = values_->locale();
+  const QFont font = AxisOf(values_, Qt::Horizontal)->labelsFont();
+  // The plot area of the last layout, or a guess before the first one.
+  QRectF area = values_->plotArea();
+  if (area.width() < 50 || area.height() < 30)
+    area =
+        QRectF(0, 0, valuesView_->width() - 110, valuesView_->height() - 110);
+  const AxisTicks xTicks =
+      FittingTicks(xLow_, xHigh_, area.width(), true, font, locale);
+  const AxisTicks yTicks =
+      FittingTicks(yLow_, yHigh_, area.height(), false, font, locale);
+  for (QChart *chart : {values_, differences_})
+    SetTicks(AxisOf(chart, Qt::Horizontal), xLow_, xHigh_, xTicks, xScale_);
+  SetTicks(AxisOf(values_, Qt::Vertical), yLow_, yHigh_, yTicks, yScale_);
+  // Room on the right for half the last x label, which stands on the edge.
+  rightMargin_ = kChartMargins.right();
+  if (!xTicks.labels.isEmpty())
+    rightMargin_ = std::max(
+        rightMargin_,
+        static_cast<int>(
+            QFontMetricsF(font).horizontalAdvance(xTicks.labels.back()) / 2 +
+            4));
+  ArrangeDifferences();
+  AlignPlotAreas();
+}
+
+void PlotWindow::ArrangeDifferences() {
+  QCategoryAxis *dy = AxisOf(differences_, Qt::Vertical);
+  double height = differences_->plotArea().height();
+  if (height < 30)
+    height = differencesView_->height() - 110;
+  const int most = std::max(
+      2, static_cast<int>(height /
+                          (2.4 * QFontMetricsF(dy->labelsFont()).height())));
+  // A tick every `decades` decades, from the one at or below the smallest
+  // difference, where the zeros sit, to the one at or above the largest.
+  const int decades = DecadesPerTick(tinyDiff_, bigDiff_, most);
+  const int floor =
+      decades *
+      static_cast<int>(std::floor(std::log10(tinyDiff_) / decades + 1e-9));
+  int top = decades *
+            static_cast<int>(std::ceil(std::log10(bigDiff_) / decades - 1e-9));
+  if (top <= floor)
+    top = floor + decades;
+  QList<QPointF> zeros;
+  for (const double x : zeroX_)
+    zeros.append(QPointF(x * xScale_, floor));
+  zeros_->replace(zeros);
+  // A little room below the floor, so that its markers show whole.
+  SetTicks(dy, floor - 0.05 * (top - floor), top,
+           DecadeTicks(floor, top, decades, values_->locale()));
+}
+
+void PlotWindow::AlignPlotAreas() {
+  // Each chart lays itself out; then the one whose axis labels are
+  // narrower moves its plot area in to match the other.
+  QMargins base = kChartMargins;
+  base.setRight(rightMargin_);
+  for (QChart *chart : {values_, differences_}) {
+    chart->setMargins(base);
+    chart->layout()->activate();
+  }
+  const qreal left =
+      std::max(values_->plotArea().left(), differences_->plotArea().left());
+  const qreal right =
+      std::min(values_->plotArea().right(), differences_->plotArea().right());
+  for (QChart *chart : {values_, differences_}) {
+    QMargins margins = base;
+    margins.setLeft(margins.left() + static_cast<int>(std::lround(
+                                         left - chart->plotArea().left())));
+    margins.setRight(margins.right() + static_cast<int>(std::lround(
+                                           chart->plotArea().right() - right)));
+    chart->setMargins(margins);
+    chart->layout()->activate();
+  }
+}
+
+void PlotWindow::PlaceBeside(const QWidget &main) {
+  const QScreen *screen =
+      main.screen() ? main.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr)
+    return;
+  // This window is not shown yet: its frame is taken to be like main's.
+  const QRect mainFrame = main.frameGeometry();
+  const QRect mainClient = main.geometry();
+  const QMargins frame(mainClient.left() - mainFrame.left(),
+                       mainClient.top() - mainFrame.top(),
+                       mainFrame.right() - mainClient.right(),
+                       mainFrame.bottom() - mainClient.bottom());
+  const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QRect placed =
+      PlaceWindow(mainFrame, kWantedSize + grow, kSmallestSize + grow,
+                  screen->availableGeometry());
+  planned_ = placed.marginsRemoved(frame);
+  setGeometry(planned_);
+  if (QWindow *window = windowHandle())
+    window->removeEventFilter(this);
+}
+
+void PlotWindow::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // A window manager may place a new window by its own rules when it maps
+  // it: the first exposure puts it back where it was planned.
+  if (planned_.isValid() && windowHandle() != nullptr)
+    windowHandle()->installEventFilter(this);
+}
+
+bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    windowHandle()->removeEventFilter(this);
+    if (geometry() != planned_)
+      setGeometry(planned_);
+  } else if (event->type() == QEvent::Resize && watched != windowHandle()) {
+    arrange_.start();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PlotWindow::closeEvent(QCloseEvent *event) {
+  // Nobody looks at a closed window: stop computing for it.
+  if (recalculation_.Running()) {
+    recalculation_.Cancel();
+    ++generation_;
+    progress_.stop();
+    ShowNote(QString());
+    const QSignalBlocker quiet(terms_);
+    terms_->setValue(shownTerms_);
+  }
+  QWidget::closeEvent(event);
 }

@@ -1,14 +1,33 @@
 #pragma once
 
-// The plot of the rows in the table: Y(x) and S(x) against x above, and
-// |Y - S| on a logarithmic axis beneath, over the same x. It reads the rows
-// the table holds and computes nothing anew; millions of rows are thinned to
-// the screen's pixel columns first.
+// The plot of the rows in the table: Y(x) solid and S(x) dashed against x
+// above, and |Y - S| on a logarithmic axis beneath, over the same x ticks
+// and with the two plot areas aligned; zero differences, which a
+// logarithmic axis cannot show, sit on its lowest line as markers of their
+// own. Millions of rows are thinned to the screen's pixel columns first
+// (ui/decimation.*) and the ticks are written by ui/axisticks.*.
+//
+// The n field redraws S and |Y - S| at the plotted x for another number of
+// terms, computed off the GUI thread (ui/recalculation.*) while the last
+// picture stays; the table is not touched. Esc closes the window.
 
+#include "tabulation/series.h"
+#include "ui/decimation.h"
+#include "ui/recalculation.h"
+
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QChart;
+class QChartView;
+class QLabel;
 class QLineSeries;
+class QScatterSeries;
+class QSpinBox;
 class SeriesTable;
 
 class PlotWindow : public QWidget {
@@ -16,20 +35,86 @@ class PlotWindow : public QWidget {
 
 public:
   explicit PlotWindow(QWidget *parent = nullptr);
+  ~PlotWindow() override;
 
-  // Replaces what the window shows with the rows `table` holds now.
-  void Plot(const SeriesTable &table);
+  // Shows the rows `table` holds now, which a walk of `terms` terms made;
+  // the n field starts at `terms`.
+  void Plot(const SeriesTable &table, std::int32_t terms);
 
+  // Sizes the window to fit the available area of `main`'s screen and puts
+  // it beside `main` where there is room, else where it covers least.
+  void PlaceBeside(const QWidget &main);
+
+  QSpinBox *TermsField() const { return terms_; }
+  // The line above the plots: what is being computed, or what went wrong.
+  QLabel *Note() const { return note_; }
+  bool Computing() const { return recalculation_.Running(); }
+  // The n whose S the picture shows.
+  std::int32_t ShownTerms() const { return shownTerms_; }
+
+  // The series hold chart coordinates: x and Y, S times XScale() and
+  // YScale(), powers of ten that are 1 unless the data's span is too small
+  // for the chart; |Y - S| > 0 as log10 |Y - S|, and the zeros at the
+  // lowest tick of that axis.
+  double XScale() const { return xScale_; }
+  double YScale() const { return yScale_; }
   QLineSeries *FunctionSeries() const { return function_; }
   QLineSeries *SeriesSeries() const { return series_; }
   QLineSeries *DifferenceSeries() const { return difference_; }
+  QScatterSeries *ZeroDifferenceSeries() const { return zeros_; }
   QChart *ValuesChart() const { return values_; }
   QChart *DifferenceChart() const { return differences_; }
 
+signals:
+  // The picture has changed, or the note tells why it could not.
+  void Redrawn();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+
 private:
+  void TermsChanged(int n);
+  void Recalculated(std::int32_t n, const Recalculation::Result &result);
+  void ShowCurves(const std::vector<MinMaxDecimator::Point> &s,
+                  const std::vector<MinMaxDecimator::Point> &diff,
+                  const std::vector<double> &zeroX);
+  void ShowNote(const QString &text, bool error = false);
+  void ShowProgress();
+  // Ticks for the present size and data, and the two plot areas aligned.
+  void Arrange();
+  void ArrangeDifferences();
+  void AlignPlotAreas();
+
   QChart *values_;
   QChart *differences_;
+  QChartView *valuesView_;
+  QChartView *differencesView_;
   QLineSeries *function_;
   QLineSeries *series_;
   QLineSeries *difference_;
+  QScatterSeries *zeros_;
+  QSpinBox *terms_;
+  QLabel *note_;
+
+  std::string separator_;                      // for the walk's messages
+  ThinnedRows table_;                          // the table's rows, thinned
+  std::vector<float> plottedX_;                // every x the picture shows
+  std::vector<MinMaxDecimator::Point> shownS_; // S on show
+  double tinyDiff_ = 1, bigDiff_ = 1;          // the |Y - S| above zero on show
+  std::vector<double> zeroX_;                  // where |Y - S| = 0
+  double xLow_ = 0, xHigh_ = 1; // the data's x, padded when a single one
+  double yLow_ = 0, yHigh_ = 1; // Y and S on show, with a little room
+  double xScale_ = 1, yScale_ = 1;
+  int rightMargin_ = 0;
+  std::int32_t tableTerms_ = 0; // the n of the walk behind the table
+  std::int32_t shownTerms_ = 0; // the n of the S on show
+  bool empty_ = true;
+  QRect planned_; // where PlaceBeside put the window
+
+  Recalculation recalculation_;
+  unsigned generation_ = 0; // of the newest computation
+  QTimer progress_;
+  QTimer arrange_;
 };

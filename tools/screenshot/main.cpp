@@ -1,46 +1,158 @@
-// Starts the window as the program does, presses «Вычислить», and saves a
-// picture of the window to the file named by the first argument; with a
-// second one, a picture of the plot window (F2) there too.
+// Starts the window as the program does, fills the fields, presses
+// «Вычислить», and saves pictures:
+//
+//   screenshot [options] WINDOW.png [PLOT.png [MAXIMISED.png]]
+//
+//   --a, --b, --h, --n TEXT   the field texts (default: the window's own)
+//   --screen FILE.png         the whole screen with the plot open
+//
+// WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
+// window maximised. On X11 it also reads each window's WM_CLASS with xprop
+// and fails unless its class is the desktop entry's StartupWMClass, and it
+// fails when the plot window is not within the screen's available area.
 
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/identity.h"
 #include "ui/plotwindow.h"
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+int status = 0;
+
+void Fail(const QString &message) {
+  std::fprintf(stderr, "screenshot: %s\n", qPrintable(message));
+  status = 1;
+}
+
+void Save(const QPixmap &picture, const QString &path) {
+  if (!path.isEmpty() && !picture.save(path))
+    Fail("cannot write " + path);
+}
+
+QString StartupWmClass() {
+  QFile entry(DESKTOP_ENTRY);
+  if (!entry.open(QIODevice::ReadOnly))
+    return {};
+  const auto match = QRegularExpression("^StartupWMClass=(.*)$",
+                                        QRegularExpression::MultilineOption)
+                         .match(QString::fromUtf8(entry.readAll()));
+  return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+// WM_CLASS as the window manager reads it: "instance", "class".
+void CheckWmClass(const QWidget &window, const char *what) {
+  if (QGuiApplication::platformName() != "xcb")
+    return;
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(window.winId()), "WM_CLASS"});
+  if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0) {
+    Fail("xprop did not answer (is x11-utils installed?)");
+    return;
+  }
+  const QString answer = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+  const auto match =
+      QRegularExpression(R"re("([^"]*)",\s*"([^"]*)")re").match(answer);
+  const QString wanted = StartupWmClass();
+  std::printf("screenshot: %s WM_CLASS %s, StartupWMClass=%s\n", what,
+              qPrintable(answer.section('=', 1).trimmed()), qPrintable(wanted));
+  if (!match.hasMatch() || wanted.isEmpty() || match.captured(2) != wanted)
+    Fail(QString("the %1 does not match its desktop entry").arg(what));
+}
+
+// The plot window's frame inside the screen's available area, and where it
+// stands against the main window.
+void CheckWithinScreen(const QWidget &plot, const QWidget &main) {
+  const QRect frame = plot.frameGeometry();
+  const QRect area = main.screen()->availableGeometry();
+  std::printf("screenshot: plot window %dx%d at %d,%d; available %dx%d at "
+              "%d,%d; %s the main window\n",
+              frame.width(), frame.height(), frame.x(), frame.y(), area.width(),
+              area.height(), area.x(), area.y(),
+              frame.intersects(main.frameGeometry()) ? "over" : "beside");
+  if (!area.contains(frame))
+    Fail("the plot window is not within the screen");
+}
+
+// Runs the steps one after another, `ms` apart, from the event loop.
+void RunSteps(std::vector<std::function<void()>> steps, int ms) {
+  auto shared =
+      std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+  auto next = std::make_shared<std::function<void(std::size_t)>>();
+  *next = [shared, next, ms](std::size_t i) {
+    if (i >= shared->size())
+      return;
+    (*shared)[i]();
+    QTimer::singleShot(ms, [next, i] { (*next)(i + 1); });
+  };
+  QTimer::singleShot(ms, [next] { (*next)(0); });
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
   TApplication application(argc, argv);
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral("screenshot.png");
-  const QString plotPath =
-      argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-  int status = 1;
+  QCommandLineParser options;
+  for (const char *field : {"a", "b", "h", "n"})
+    options.addOption(
+        {field, QString("the text of field %1").arg(field), "text"});
+  options.addOption({"screen", "a picture of the whole screen", "png"});
+  options.addPositionalArgument("window", "the window's picture");
+  options.process(application);
+  const QStringList paths = options.positionalArguments();
+  const auto path = [&](int i) {
+    return i < paths.size() ? paths[i] : QString();
+  };
+  const QString windowPath = paths.isEmpty() ? "screenshot.png" : paths[0];
+
   application.Execute([&] {
     Application->Initialize();
+    SetProgramIdentity();
     Application->CreateForm(Form1);
-    QTimer::singleShot(300, [&] {
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+      const std::pair<const char *, QLineEdit *> fields[] = {
+          {"a", Form1->Edit3},
+          {"b", Form1->Edit1},
+          {"h", Form1->Edit2},
+          {"n", Form1->Edit4}};
+      for (const auto &[name, edit] : fields)
+        if (options.isSet(name))
+          edit->setText(options.value(name));
       Form1->Button1->click();
-      QTimer::singleShot(300, [&] {
-        status = 0;
-        if (!Form1->grab().save(path)) {
-          std::fprintf(stderr, "screenshot: cannot write %s\n",
-                       qPrintable(path));
-          status = 1;
-        }
-        if (!plotPath.isEmpty()) {
-          Form1->ShowPlot();
-          QCoreApplication::processEvents();
-          if (!Form1->Plot()->grab().save(plotPath)) {
-            std::fprintf(stderr, "screenshot: cannot write %s\n",
-                         qPrintable(plotPath));
-            status = 1;
-          }
-        }
-        Form1->Close();
-      });
     });
+    steps.push_back([&] {
+      Save(Form1->grab(), windowPath);
+      CheckWmClass(*Form1, "window");
+      if (!path(1).isEmpty())
+        Form1->ShowPlot();
+    });
+    if (!path(1).isEmpty())
+      steps.push_back([&] {
+        Save(Form1->Plot()->grab(), path(1));
+        CheckWmClass(*Form1->Plot(), "plot window");
+        CheckWithinScreen(*Form1->Plot(), *Form1);
+        if (options.isSet("screen"))
+          Save(Form1->screen()->grabWindow(0), options.value("screen"));
+        Form1->Plot()->close();
+      });
+    if (!path(2).isEmpty()) {
+      steps.push_back([&] { Form1->showMaximized(); });
+      steps.push_back([&] { Save(Form1->grab(), path(2)); });
+    }
+    steps.push_back([&] { Form1->Close(); });
+    RunSteps(std::move(steps), 600);
     Application->Run();
   });
   return status;

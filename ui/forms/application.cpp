@@ -11,9 +11,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
 }
 
 void TApplication::Initialize() {
-  setApplicationName("series-table");
-  setApplicationDisplayName(QString());
-  setDesktopFileName("io.github.seriestable.SeriesTable");
+  // Nothing to prepare that the constructor has not: the form layer is
+  // generic, and the program sets its own name and desktop identity.
 }
 
 void TApplication::Run() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The form layer: what the window is built on in place of a desktop form
-// library. A TForm is a top-level window with a fixed client area, the
+// library. A TForm is a top-level window laid out in client pixels, the
 // "MS Sans Serif" look of the exercise (mapped to a similar Linux face), and
 // a boundary that shows any error its handlers raise in a message box, as a
 // form library's message loop would.

@@ -221,6 +221,45 @@ QString TStringGrid::SelectedText() const {
   });
 }
 
+bool TStringGrid::VisitSelection(
+    bool orWholeTable,
+    const std::function<bool(const QStringList &cells)> &line) const {
+  // A simple walk over the same box as SelectedText().
+  const QItemSelection selection = selectionModel()->selection();
+  if (selection.isEmpty() && !orWholeTable)
+    return true;
+  int top = 0, bottom = model_->Rows() - 1, left = 0,
+      right = model_->Columns() - 1;
+  if (!selection.isEmpty()) {
+    top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const QItemSelectionRange &range : selection) {
+      top = std::min(top, range.top() + 1);
+      bottom = std::max(bottom, range.bottom() + 1);
+      left = std::min(left, range.left());
+      right = std::max(right, range.right());
+    }
+    if (top == 1 && bottom == model_->rowCount())
+      top = 0;
+  }
+  const auto selected = [&](int col, int row) {
+    if (row == 0 || selection.size() <= 1)
+      return true;
+    for (const QItemSelectionRange &range : selection)
+      if (range.contains(row - 1, col, QModelIndex()))
+        return true;
+    return false;
+  };
+  QStringList cells;
+  for (int row = top; row <= bottom; ++row) {
+    cells.clear();
+    for (int col = left; col <= right; ++col)
+      cells << (selected(col, row) ? model_->Text(col, row) : QString());
+    if (!line(cells))
+      return false;
+  }
+  return true;
+}
+
 void TStringGrid::CopySelection() {
   if (const QString text = SelectedText(); !text.isEmpty())
     QGuiApplication::clipboard()->setText(text);

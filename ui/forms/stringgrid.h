@@ -13,7 +13,10 @@
 // Ctrl+C and «Копировать» in the context menu copy the selection; actions
 // added to the grid with addAction() follow «Копировать» in that menu.
 
+#include <QStringList>
 #include <QTableView>
+
+#include <functional>
 
 class GridModel;
 class TGridRowSource;
@@ -44,6 +47,16 @@ public:
   // the header line when whole columns are selected.
   QString SelectedText() const;
   void CopySelection();
+
+  // The cells a copy takes, a line at a time, in order: the bounding box of
+  // the selection, cells outside a scattered selection empty, with the
+  // header row first when whole columns are selected (Ctrl+A, a header
+  // click); with `orWholeTable`, no selection means the whole table with its
+  // header row. `line` gets the texts of one line's cells; returning false
+  // stops the visit. Returns false if stopped.
+  bool VisitSelection(
+      bool orWholeTable,
+      const std::function<bool(const QStringList &cells)> &line) const;
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,146 @@
+#pragma once
+
+// The queue between the walk engine's workers and its consumer
+// (tabulation/walkengine.h): blocks of rows in the order of their x, a
+// bounded number of them in flight. It is all the state the engine's threads
+// share, and every member is safe to call from any thread; the consumer's
+// side (Open, Take, WaitFor, DueRow) from one thread at a time.
+//
+// Stepping x is serial and costs about a twentieth of a short row, so one
+// worker at a time holds the right to cut: it steps x for up to rowsPerBlock
+// rows, hands the block over, and goes on cutting while fewer than cutAhead
+// blocks wait to be computed. The other workers take cut blocks in order,
+// compute their rows and deliver them (Finish), without waiting for the
+// cutter as long as blocks are cut ahead. The consumer takes finished rows
+// strictly in order, a block at a time, so a slow consumer holds the workers
+// back once blocksInFlight blocks are cut and not taken.
+//
+// Each walk opened is a new generation: a block of a dropped walk, or one
+// after the block that ended the walk, is thrown away when it arrives, and
+// Dropped() tells its worker to stop early.
+
+#include "tabulation/series.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// What a walk is computed from.
+struct WalkInputs {
+  float a = 0, h = 0;
+  long double end = 0; // b + h in extended
+  std::int32_t n = 0;
+  std::shared_ptr<const std::string> separator; // shared: copies never throw
+  std::shared_ptr<const std::string> typedStep; // h as typed, for messages
+};
+
+// One block on its way through a worker.
+struct BlockJob {
+  std::uint64_t walk = 0; // the generation it belongs to
+  std::int64_t seq = 0;   // its place in the walk's order of blocks
+  WalkInputs inputs;
+  std::size_t rowsPerBlock = 0;
+  float x = 0;          // the x sequence: the x of the last row cut, or a
+  bool started = false; // whether the first x was tested
+  std::vector<TSeriesRow> rows; // once cut, x only; once computed, whole
+  std::exception_ptr error;     // raised after the rows
+  bool last = false;            // no block follows: the walk ends here
+};
+
+class RowQueue {
+public:
+  enum class Taken { kMore, kEnded, kDropped };
+  enum class Task { kStop, kCut, kCompute };
+
+  // blocks: the most blocks any walk may have in flight. onReady is called
+  // without the lock when rows become ready for a consumer that has taken
+  // all there was (see WalkEngine); it must not throw.
+  RowQueue(std::size_t blocks, std::function<void()> onReady);
+
+  // Drops the walk in flight and opens a new one.
+  void Open(WalkInputs inputs, std::size_t rowsPerBlock,
+            std::size_t blocksInFlight, std::size_t cutAhead);
+  // Drops the walk in flight: Take() reports kDropped. `tell`: call onReady
+  // if the consumer waits to hear of rows.
+  void Close(bool tell);
+
+  // Appends the rows of the finished blocks next in order to `out`, at once.
+  // kEnded once the block that ends the walk is taken, `error` then holding
+  // what ended it (null when it completed). A std::bad_alloc growing `out`
+  // leaves the queue as it was.
+  Taken Take(std::vector<TSeriesRow> &out, std::exception_ptr &error);
+  // Waits until Take() has something to give, at most `timeout`.
+  bool WaitFor(std::chrono::nanoseconds timeout);
+  // The x of the next row not taken and the terms of it summed so far; false
+  // while no such row is cut.
+  bool DueRow(float &x, std::int64_t &terms) const;
+  std::int64_t PeakRowsInFlight() const;
+  std::int64_t RowsInFlightBound() const;
+
+  // Waits for work of the open walk and fills `job` for it: kCompute, a cut
+  // block with the x of its rows; kCut, the right to cut the next block, with
+  // where the x sequence stands; kStop once `stop` is requested.
+  Task Next(std::stop_token stop, BlockJob &job);
+  // Hands over the block just cut. True when the cutter is to cut the next
+  // one too (`job` then set for it), false when it gave the right back.
+  bool HandOver(BlockJob &job);
+  // Whether the job's rows are no longer wanted.
+  bool Dropped(const BlockJob &job) const;
+  // Progress inside a long row of the job.
+  void ReportTerms(const BlockJob &job, std::int64_t terms);
+  // Delivers the computed block; job.rows gets a spare buffer back.
+  void Finish(BlockJob &job);
+
+private:
+  struct Block {
+    std::vector<TSeriesRow> rows;
+    std::exception_ptr error;
+    std::size_t cutRows = 0;
+    float firstX = 0;
+    bool done = false, last = false;
+    std::atomic<std::int64_t> terms{0};
+  };
+
+  Block &At(std::int64_t seq) const {
+    return blocks_[static_cast<std::size_t>(seq) % capacity_];
+  }
+  bool CanCut() const;
+  bool Pending() const;
+  bool DueReady() const;
+
+  const std::size_t capacity_;
+  const std::unique_ptr<Block[]> blocks_;
+  const std::function<void()> onReady_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable_any workWaits_; // idle workers
+  std::condition_variable takeWaits_;     // a consumer in WaitFor
+
+  // Under mutex_.
+  WalkInputs inputs_;
+  std::size_t rowsPerBlock_ = 1, inFlight_ = 1, cutAhead_ = 1;
+  float x_ = 0;
+  bool started_ = false;
+  bool open_ = false;      // a walk runs: neither closed nor its end taken
+  bool cutting_ = false;   // a worker holds the right to cut
+  bool cutEnded_ = false;  // the last block is cut
+  bool wantReady_ = false; // the consumer took all there was
+  // Blocks [takenSeq_, claimSeq_) are taken by workers or finished, blocks
+  // [claimSeq_, cutSeq_) are cut and wait for a worker.
+  std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;
+  std::int64_t rowsInFlight_ = 0, peakRowsInFlight_ = 0;
+
+  // Also read by workers without the lock, each on a line of its own so
+  // that the writes around the lock do not evict them.
+  alignas(64) std::atomic<std::uint64_t> walk_{0};
+  alignas(64) std::atomic<std::int64_t> lastSeq_{0}; // blocks after it: none
+};

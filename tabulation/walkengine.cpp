@@ -1,0 +1,269 @@
+#include "tabulation/walkengine.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// About 0.5 ms of work at n = 10 (1638 rows), 16 rows at n = 1000, one row
+// from n = 16384 on: enough blocks to keep every worker busy to the end.
+constexpr std::int64_t kDefaultBlockTerms = 16384;
+// Bounds a block of very short rows (n < 8): 2048 rows are 48 KiB.
+constexpr std::int64_t kMaxBlockRows = 2048;
+// Cut and not yet taken: enough to ride out a consumer that takes in bursts,
+// or a worker that the system holds up while it computes the block due next.
+// Up to one block per worker is cut ahead of the workers.
+constexpr std::size_t kBlocksPerWorker = 8;
+// Work of one Take() without workers: a few milliseconds.
+constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
+
+std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
+
+} // namespace
+
+int WalkEngine::UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
+    : onReady_(std::move(onReady)),
+      queue_(kBlocksPerWorker * static_cast<std::size_t>(std::max(threads, 1)),
+             onReady_),
+      blockTerms_(kDefaultBlockTerms) {
+  workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
+  for (int i = 0; i < threads; ++i) {
+    try {
+      workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+    } catch (const std::system_error &) {
+      break; // go on with the threads there are
+    }
+  }
+}
+
+WalkEngine::~WalkEngine() {
+  inlineCancelled_.store(true, std::memory_order_relaxed);
+  queue_.Close(false); // nobody is left to tell
+  for (std::jthread &worker : workers_)
+    worker.request_stop();
+  workers_.clear();
+}
+
+void WalkEngine::SetBlockTerms(std::int64_t terms) {
+  blockTerms_ = std::max<std::int64_t>(terms, 1);
+}
+
+void WalkEngine::Start(float a, float b, float h, std::int32_t n,
+                       std::string_view decimalSeparator,
+                       std::string_view typedStep) {
+  a_ = a;
+  h_ = h;
+  end_ = WalkEnd(b, h);
+  n_ = n;
+  error_ = nullptr;
+  rows_ = 0;
+  lastX_ = a;
+  ended_ = complete_ = false;
+  try {
+    if (workers_.empty()) {
+      inlineCancelled_.store(false, std::memory_order_relaxed);
+      inline_.emplace(a, b, h, n, decimalSeparator);
+      inline_->SetTypedStep(typedStep);
+      inline_->SetPoll(
+          [this] { return !inlineCancelled_.load(std::memory_order_relaxed); });
+    } else {
+      const std::int64_t rows =
+          std::clamp(blockTerms_ / RowCost(n), std::int64_t{1}, kMaxBlockRows);
+      queue_.Open(
+          WalkInputs{a, h, end_, n,
+                     std::make_shared<const std::string>(decimalSeparator),
+                     std::make_shared<const std::string>(typedStep)},
+          static_cast<std::size_t>(rows), kBlocksPerWorker * workers_.size(),
+          workers_.size());
+      return; // the first block tells of itself
+    }
+  } catch (...) {
+    // Only memory can run out here; the walk ends before its first row.
+    queue_.Close(false);
+    inline_.reset();
+    error_ = std::current_exception();
+  }
+  if (onReady_)
+    onReady_();
+}
+
+bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
+  error_ = std::move(error);
+  complete_ = complete && !error_;
+  ended_ = true;
+  return false;
+}
+
+bool WalkEngine::Take(std::vector<TSeriesRow> &out) {
+  if (ended_)
+    return false;
+  if (error_) // the start failed
+    return Finished(error_, false);
+  if (workers_.empty())
+    return TakeInline(out);
+  const std::size_t before = out.size();
+  std::exception_ptr error;
+  RowQueue::Taken taken;
+  try {
+    taken = queue_.Take(out, error);
+  } catch (...) {
+    // `out` could not grow: the walk ends after the rows taken before.
+    queue_.Close(false);
+    return Finished(std::current_exception(), false);
+  }
+  rows_ += static_cast<std::int64_t>(out.size() - before);
+  if (out.size() > before)
+    lastX_ = out.back().x;
+  if (taken == RowQueue::Taken::kMore)
+    return true;
+  return Finished(std::move(error), taken == RowQueue::Taken::kEnded);
+}
+
+bool WalkEngine::TakeInline(std::vector<TSeriesRow> &out) {
+  const auto cancelled = [this] {
+    return inlineCancelled_.load(std::memory_order_relaxed);
+  };
+  if (!inline_ || cancelled())
+    return Finished(nullptr, false);
+  std::exception_ptr error;
+  try {
+    TSeriesRow row;
+    for (std::int64_t left = kSliceTerms; left > 0 && !cancelled();
+         left -= RowCost(n_)) {
+      if (!inline_->Next(row, left))
+        break;
+      out.push_back(row);
+      ++rows_;
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error || inline_->Ended() || cancelled())
+    return Finished(std::move(error), !cancelled());
+  if (onReady_)
+    onReady_();
+  return true;
+}
+
+bool WalkEngine::WaitFor(std::chrono::milliseconds timeout) {
+  if (ended_ || workers_.empty() || error_)
+    return true;
+  return queue_.WaitFor(timeout);
+}
+
+void WalkEngine::Cancel() {
+  inlineCancelled_.store(true, std::memory_order_relaxed);
+  queue_.Close(true);
+}
+
+void WalkEngine::RethrowError() const {
+  if (error_)
+    std::rethrow_exception(error_);
+}
+
+double WalkEngine::Progress() const {
+  if (complete_)
+    return 1.0;
+  if (workers_.empty())
+    return inline_ ? inline_->Progress() : 0.0;
+  const double taken = WalkShare(a_, h_, end_, lastX_, rows_ > 0 ? 1.0 : 0.0);
+  float x;
+  std::int64_t terms;
+  if (ended_ || !queue_.DueRow(x, terms))
+    return taken;
+  // The next row's x, rounded to single, may lie a little below the last
+  // one's x + h: progress never goes back.
+  return std::max(taken,
+                  WalkShare(a_, h_, end_, x,
+                            n_ > 0 ? static_cast<double>(terms) / n_ : 0.0));
+}
+
+std::int64_t WalkEngine::PeakRowsInFlight() const {
+  return queue_.PeakRowsInFlight();
+}
+
+std::int64_t WalkEngine::RowsInFlightBound() const {
+  return queue_.RowsInFlightBound();
+}
+
+void WalkEngine::Work(std::stop_token stop) {
+  BlockJob job;
+  for (;;) {
+    switch (queue_.Next(stop, job)) {
+    case RowQueue::Task::kStop:
+      return;
+    case RowQueue::Task::kCut:
+      do
+        Cut(job);
+      while (queue_.HandOver(job));
+      break;
+    case RowQueue::Task::kCompute:
+      Compute(job);
+      queue_.Finish(job);
+      break;
+    }
+  }
+}
+
+void WalkEngine::Cut(BlockJob &job) {
+  // The x sequence of the serial walk, carried on from the block before.
+  job.rows.clear();
+  job.error = nullptr;
+  job.last = false;
+  const WalkInputs &in = job.inputs;
+  try {
+    job.rows.reserve(job.rowsPerBlock);
+    while (job.rows.size() < job.rowsPerBlock) {
+      const bool due =
+          job.started
+              ? StepToNextRow(job.x, in.h, in.end, *in.separator, *in.typedStep)
+              : FirstRowDue(in.a, in.h, in.end, *in.separator, *in.typedStep);
+      job.started = true;
+      if (!due) {
+        job.last = true;
+        break;
+      }
+      job.rows.push_back(TSeriesRow{job.x, 0.0f, 0.0f, 0.0});
+    }
+  } catch (...) {
+    job.error = std::current_exception();
+    job.last = true;
+  }
+}
+
+void WalkEngine::Compute(BlockJob &job) {
+  const WalkInputs &in = job.inputs;
+  std::size_t i = 0;
+  try {
+    for (; i < job.rows.size(); ++i) {
+      if (queue_.Dropped(job))
+        return;
+      RowInProgress row = BeginRow(job.rows[i].x, *in.separator);
+      while (!ContinueRow(row, in.n, kTermsPerPoll, *in.separator)) {
+        if (queue_.Dropped(job))
+          return;
+        if (i == 0)
+          queue_.ReportTerms(job, row.terms);
+      }
+      job.rows[i] = row.row;
+    }
+  } catch (...) {
+    // An error of row i: the block, and the walk, end before it.
+    job.rows.resize(i);
+    job.error = std::current_exception();
+    job.last = true;
+  }
+}

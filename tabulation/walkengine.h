@@ -1,0 +1,137 @@
+#pragma once
+
+// Computes the rows of one walk on a pool of worker threads, bit for bit the
+// rows SeriesWalk gives, and hands them to one consumer strictly in order,
+// without ever making it wait: the GUI thread starts a walk, takes what is
+// ready whenever it is told rows are ready, and shows progress.
+//
+// The pool starts with the engine and serves every walk until the engine
+// goes. One worker at a time steps x exactly as the serial walk does and cuts
+// the x values into blocks of about the same work (rows times terms); the
+// workers compute blocks in parallel with the serial walk's own code
+// (tabulation/series.h), and finished blocks wait in a bounded queue
+// (tabulation/rowqueue.h) until they are taken: a slow consumer holds the
+// workers back instead of piling up rows. When no worker thread could be
+// started, the consumer's own thread runs the serial walk inside Take(), a
+// slice of bounded work per call.
+//
+// An error the serial walk raises (ERangeError, EStepError, with the same
+// message and separator) or a std::bad_alloc ends the walk after exactly the
+// rows before it: Take() delivers those rows, returns false, and Error()
+// holds the exception.
+//
+// Threads: Cancel() may be called from any thread; every other member from
+// one thread at a time, the consumer's (the GUI thread). The ready callback
+// runs on a worker, or on the thread calling Start(), Take() or Cancel(),
+// never under a lock of the engine; it must be quick and must not throw.
+//
+//   WalkEngine engine(WalkEngine::UsableCpus(), [&] { /* post an event */ });
+//   engine.Start(a, b, h, n, separator);
+//   // on each event:
+//   rows.clear();
+//   const bool more = engine.Take(rows); // show rows, engine.Progress()
+//   if (!more) engine.RethrowError();    // the walk has ended
+
+#include "tabulation/rowqueue.h"
+#include "tabulation/series.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class WalkEngine {
+public:
+  // The CPUs this process may run on (its affinity mask), at least 1.
+  static int UsableCpus();
+
+  // Starts `threads` workers, fewer where a thread cannot be started, down to
+  // none. onReady: called once rows (or the end of the walk) become ready
+  // after a Take() that left nothing to take, and after Start() and each
+  // Take() that leaves more to compute when there are no workers.
+  explicit WalkEngine(int threads = UsableCpus(),
+                      std::function<void()> onReady = {});
+  // Cancels the walk and joins the workers, within a poll of a long row.
+  // It calls onReady no more itself, but a worker may be inside it until the
+  // destructor returns.
+  ~WalkEngine();
+  WalkEngine(const WalkEngine &) = delete;
+  WalkEngine &operator=(const WalkEngine &) = delete;
+
+  // The workers running; 0 when the consumer computes rows in Take().
+  int Threads() const { return static_cast<int>(workers_.size()); }
+
+  // Terms of work per block (rows times max(n, 1)) for walks started from
+  // now on; the default suits both short and long rows.
+  void SetBlockTerms(std::int64_t terms);
+
+  // Starts the walk of TabulateSeries(a, b, h, n), cancelling the one
+  // running; returns at once. decimalSeparator and typedStep (h as the user
+  // typed it, see SeriesWalk::SetTypedStep) are for error messages.
+  void Start(float a, float b, float h, std::int32_t n,
+             std::string_view decimalSeparator = ",",
+             std::string_view typedStep = {});
+
+  // Appends the finished rows that are ready to `out`, in order, and returns
+  // at once (without workers: after computing a bounded slice of rows).
+  // False once the walk has ended, was cancelled or none was started; `out`
+  // may have got its last rows in that same call.
+  bool Take(std::vector<TSeriesRow> &out);
+
+  // Waits at most `timeout` until Take() has rows or the end to give; true
+  // when it has. Returns at once without workers.
+  bool WaitFor(std::chrono::milliseconds timeout);
+
+  // Ends the walk in flight within a poll of a long row: Take() then returns
+  // false, rows not yet taken are dropped, Error() stays empty. Any thread.
+  void Cancel();
+
+  // Whether Take() has returned false for the current walk.
+  bool Ended() const { return ended_; }
+  // What ended the walk, once Take() has returned false: an ERangeError,
+  // EStepError or std::bad_alloc; null when it completed or was cancelled.
+  std::exception_ptr Error() const { return error_; }
+  void RethrowError() const;
+
+  // The share of the walk taken, from 0 to 1 (1 once it completed), finite
+  // for every input; within a long row, the terms of it summed count.
+  double Progress() const;
+  // The rows taken so far.
+  std::int64_t Rows() const { return rows_; }
+
+  // For tests: the most rows cut and not yet taken, over the current walk,
+  // and the bound the queue holds that to.
+  std::int64_t PeakRowsInFlight() const;
+  std::int64_t RowsInFlightBound() const;
+
+private:
+  void Work(std::stop_token stop);
+  static void Cut(BlockJob &job);
+  void Compute(BlockJob &job);
+  bool TakeInline(std::vector<TSeriesRow> &out);
+  bool Finished(std::exception_ptr error, bool complete);
+
+  const std::function<void()> onReady_;
+  RowQueue queue_;
+  std::int64_t blockTerms_;
+
+  // The consumer's view of the current walk.
+  float a_ = 0, h_ = 0;
+  long double end_ = 0;
+  std::int32_t n_ = 0;
+  std::optional<SeriesWalk> inline_; // the walk when there are no workers
+  std::atomic<bool> inlineCancelled_{false};
+  std::exception_ptr error_;
+  std::int64_t rows_ = 0;
+  float lastX_ = 0;
+  bool ended_ = true, complete_ = false;
+
+  // Last, so that the workers are joined before anything they use goes.
+  std::vector<std::jthread> workers_;
+};

@@ -1,0 +1,352 @@
+#include "alloc_failure.h"
+#include "tabulation/errors.h"
+#include "tabulation/series.h"
+#include "tabulation/walkengine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kMaxN = std::numeric_limits<std::int32_t>::max();
+
+struct Case {
+  const char *name;
+  float a, b, h;
+  std::int32_t n;
+  const char *separator = ",";
+  const char *typedStep = ""; // h as typed, quoted by the step messages
+};
+
+// What a walk delivered and what ended it.
+struct Outcome {
+  std::vector<TSeriesRow> rows;
+  std::string error; // type and message; empty when it completed
+};
+
+std::string Describe(std::exception_ptr error) {
+  if (!error)
+    return "";
+  try {
+    std::rethrow_exception(error);
+  } catch (const ERangeError &e) {
+    return std::string("ERangeError: ") + e.what();
+  } catch (const EStepError &e) {
+    return std::string("EStepError: ") + e.what();
+  } catch (const std::bad_alloc &) {
+    return "std::bad_alloc";
+  } catch (const std::exception &e) {
+    return std::string("other: ") + e.what();
+  }
+}
+
+Outcome Serial(const Case &c) {
+  Outcome out;
+  SeriesWalk walk(c.a, c.b, c.h, c.n, c.separator);
+  walk.SetTypedStep(c.typedStep);
+  try {
+    TSeriesRow row;
+    while (walk.Next(row))
+      out.rows.push_back(row);
+  } catch (...) {
+    out.error = Describe(std::current_exception());
+  }
+  return out;
+}
+
+// Takes rows as a headless consumer does, waiting in between.
+Outcome Parallel(WalkEngine &engine, const Case &c) {
+  Outcome out;
+  engine.Start(c.a, c.b, c.h, c.n, c.separator, c.typedStep);
+  do {
+    if (!engine.WaitFor(60s)) {
+      ADD_FAILURE() << "no rows for a minute";
+      engine.Cancel();
+    }
+  } while (engine.Take(out.rows));
+  out.error = Describe(engine.Error());
+  EXPECT_EQ(engine.Rows(), static_cast<std::int64_t>(out.rows.size()));
+  return out;
+}
+
+// Bit for bit, field by field (the padding after s is no part of a row).
+bool SameBits(const TSeriesRow &p, const TSeriesRow &q) {
+  return std::memcmp(&p.x, &q.x, sizeof p.x) == 0 &&
+         std::memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
+         std::memcmp(&p.s, &q.s, sizeof p.s) == 0 &&
+         std::memcmp(&p.diff, &q.diff, sizeof p.diff) == 0;
+}
+
+void ExpectSame(const Outcome &got, const Outcome &want) {
+  ASSERT_EQ(got.rows.size(), want.rows.size());
+  for (std::size_t i = 0; i < got.rows.size(); ++i)
+    ASSERT_TRUE(SameBits(got.rows[i], want.rows[i])) << "row " << i + 1;
+  EXPECT_EQ(got.error, want.error);
+}
+
+const Case kCases[] = {
+    {"defaults", 0.1f, 1.0f, 0.1f, 10},
+    {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10},
+    {"negative x", -3.0f, -1.0f, 0.001f, 7},
+    {"across zero with more terms", -2.0f, 2.0f, 0.001f, 30},
+    {"no terms", 0.1f, 1.0f, 0.01f, 0},
+    {"negative n", -1.0f, 1.0f, 0.01f, -5},
+    {"smallest n", -1.0f, 1.0f, 0.5f, std::numeric_limits<std::int32_t>::min()},
+    {"long rows", -0.5f, 0.5f, 0.25f, 300000},
+    {"S overflows part-way", 0.0f, 200.0f, 0.01f, 10},
+    {"S overflows in the last row", 0.0f, 113.65f, 0.01f, 10, "?"},
+    {"S overflows in the first row", 1e20f, 1e20f, 1e20f, 1},
+    {"Y overflows part-way", 2e38f, 3e38f, 1e37f, 0, "."},
+    {"Y overflows in the first row", 3e38f, 3e38f, 1e37f, 0},
+    {"zero step refused", 0.1f, 1.0f, 0.0f, 10},
+    {"negative step refused", 0.1f, 1.0f, -0.1f, 10, "?"},
+    {"step lost against a refused", 1.0f, 1.0f, 1e-10f, 10},
+    {"step stalls after five rows", 16777212.0f, 16777300.0f, 1.0f, 0},
+    {"step stalls after 5001 rows", 16772216.0f, 16777300.0f, 1.0f, 0, "?"},
+    {"typed step that becomes zero", 0.1f, 1.0f, 0.0f, 10, ",", "1e-50"},
+    {"typed step stalls", 16777212.0f, 16777300.0f, 1.0f, 0, ",", "1,0"},
+    {"next x beyond single", 2e38f, 3e38f, 2e38f, 0},
+    {"next x beyond single with no row due", 2e38f, 2e38f, 1.5e38f, 0},
+    {"a just above b + h", 1.1f, 1.0f, 0.1f, 10},
+    {"a far above b", 5.0f, 1.0f, 0.1f, 10},
+};
+
+// One engine per thread count serves every case and block size in turn.
+class EngineAgainstSerial : public testing::TestWithParam<int> {};
+
+TEST_P(EngineAgainstSerial, RowsAndErrorsMatchTheSerialWalk) {
+  const int threads = GetParam();
+  WalkEngine engine(threads);
+  ASSERT_EQ(engine.Threads(), threads);
+  // 0 is the default block size; 1 gives a block per row.
+  const std::int64_t blockTerms[] = {0, 1, 30, 1000};
+  for (std::int64_t terms : blockTerms) {
+    if (threads == 0 && terms != 0)
+      continue; // no blocks without workers
+    if (terms != 0)
+      engine.SetBlockTerms(terms);
+    for (const Case &c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + ", block terms " +
+                   std::to_string(terms));
+      ExpectSame(Parallel(engine, c), Serial(c));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineAgainstSerial,
+                         testing::Values(0, 1, 2, 3, 8),
+                         [](const testing::TestParamInfo<int> &info) {
+                           return "With" + std::to_string(info.param) +
+                                  "Threads";
+                         });
+
+// The consumer of a window: it takes rows only when told they are ready.
+class NotifiedConsumer {
+public:
+  explicit NotifiedConsumer(int threads)
+      : engine_(threads, [this] {
+          std::lock_guard lock(mutex_);
+          ++calls_;
+          told_.notify_one();
+        }) {}
+
+  // False when a notification failed to come within a minute.
+  bool Walk(const Case &c, Outcome &out) {
+    engine_.Start(c.a, c.b, c.h, c.n, c.separator);
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (!told_.wait_for(lock, 60s, [&] { return calls_ > seen_; }))
+          return false;
+        seen_ = calls_;
+      }
+      if (!engine_.Take(out.rows))
+        break;
+    }
+    out.error = Describe(engine_.Error());
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable told_;
+  long calls_ = 0, seen_ = 0;
+  WalkEngine engine_; // last: its workers go before what they call
+};
+
+TEST(Engine, AConsumerThatTakesOnlyWhenToldGetsEveryRowAndTheEnd) {
+  const Case cases[] = {
+      {"defaults", 0.1f, 1.0f, 0.1f, 10},
+      {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10},
+      {"long rows", -0.5f, 0.5f, 0.25f, 300000},
+      {"S overflows part-way", 0.0f, 200.0f, 0.01f, 10},
+      {"refused", 0.1f, 1.0f, 0.0f, 10},
+      {"no rows", 5.0f, 1.0f, 0.1f, 10},
+  };
+  for (int threads : {0, 1, 3}) {
+    NotifiedConsumer consumer(threads);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
+                   " threads");
+      Outcome out;
+      ASSERT_TRUE(consumer.Walk(c, out)) << "no notification came";
+      ExpectSame(out, Serial(c));
+    }
+  }
+}
+
+// Waits until a worker is inside the walk's first long row.
+bool InsideALongRow(WalkEngine &engine) {
+  std::vector<TSeriesRow> rows;
+  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    if (engine.Threads() == 0)
+      engine.Take(rows); // a slice of the row
+    if (engine.Progress() > 0)
+      return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(Engine, CancelAndRestartReachIntoALongRow) {
+  // Nine rows of 2^31 - 1 terms keep every worker inside a row for seconds.
+  const Case endless = {"long", 1.0f, 5.0f, 0.5f, kMaxN};
+  const Case next = {"defaults", 0.1f, 1.0f, 0.1f, 10};
+  const Outcome want = Serial(next);
+  for (int threads : {0, 1, 3, 8}) {
+    for (bool restart : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " +
+                   (restart ? "restart" : "cancel"));
+      WalkEngine engine(threads);
+      engine.Start(endless.a, endless.b, endless.h, endless.n);
+      ASSERT_TRUE(InsideALongRow(engine));
+      const auto begin = Clock::now();
+      if (!restart) {
+        engine.Cancel();
+        std::vector<TSeriesRow> rows;
+        EXPECT_FALSE(engine.Take(rows));
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(engine.Error(), nullptr);
+      }
+      // The next walk needs the workers the long rows held.
+      ExpectSame(Parallel(engine, next), want);
+      EXPECT_LT(Clock::now() - begin, 1s);
+    }
+  }
+}
+
+TEST(Engine, DestroyingARunningEngineReturnsPromptly) {
+  const Case cases[] = {
+      {"inside long rows", 1.0f, 5.0f, 0.5f, kMaxN},
+      {"with rows waiting", 0.0f, 1.0f, 1e-6f, 10},
+  };
+  for (int threads : {1, 3, 8}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
+                   " threads");
+      auto engine = std::make_unique<WalkEngine>(threads);
+      engine->Start(c.a, c.b, c.h, c.n);
+      if (c.n == kMaxN)
+        ASSERT_TRUE(InsideALongRow(*engine));
+      else
+        ASSERT_TRUE(engine->WaitFor(30s));
+      const auto begin = Clock::now();
+      engine.reset();
+      EXPECT_LT(Clock::now() - begin, 1s);
+    }
+  }
+}
+
+TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
+  const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
+  const Outcome want = Serial(c);
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    WalkEngine engine(threads);
+    engine.SetBlockTerms(100); // blocks of ten rows
+    engine.Start(c.a, c.b, c.h, c.n);
+    Outcome out;
+    while (engine.Take(out.rows))
+      std::this_thread::sleep_for(1ms);
+    ExpectSame(out, want);
+    EXPECT_GT(engine.PeakRowsInFlight(), 0);
+    EXPECT_LE(engine.PeakRowsInFlight(), engine.RowsInFlightBound());
+    EXPECT_LE(engine.RowsInFlightBound(),
+              8 * threads * 10); // a few blocks each
+  }
+}
+
+TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
+  // Blocks of 1000 rows at n = 10 reserve 1000 rows each: the fourth such
+  // reservation fails.
+  const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
+  const Outcome serial = Serial(c);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    WalkEngine engine(threads);
+    engine.SetBlockTerms(10000);
+    FailAllocationsOf(1000 * sizeof(TSeriesRow), 3);
+    const Outcome out = Parallel(engine, c);
+    FailAllocationsOf(0, 0);
+    EXPECT_EQ(out.error, "std::bad_alloc");
+    ASSERT_LT(out.rows.size(), serial.rows.size());
+    for (std::size_t i = 0; i < out.rows.size(); ++i)
+      ASSERT_TRUE(SameBits(out.rows[i], serial.rows[i])) << "row " << i + 1;
+  }
+}
+
+TEST(Engine, ProgressRunsFromZeroToOneForEveryInput) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"defaults", 0.1f, 1.0f, 0.1f, 10},
+      {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10},
+      {"long rows", -0.5f, 0.5f, 0.25f, 300000},
+      {"a = -inf", -inf, 1.0f, 0.1f, 10},
+      {"h = +inf", 0.0f, 1.0f, inf, 10},
+      {"h = +inf in a long row", 0.0f, 1.0f, inf, 200000},
+      {"b = NaN", 0.0f, nan, 0.1f, 10},
+      {"S overflows part-way", 0.0f, 200.0f, 0.01f, 10},
+  };
+  for (int threads : {0, 2}) {
+    WalkEngine engine(threads);
+    engine.SetBlockTerms(1000);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
+                   " threads");
+      engine.Start(c.a, c.b, c.h, c.n);
+      double last = engine.Progress();
+      EXPECT_TRUE(last >= 0.0 && last <= 1.0) << last;
+      std::vector<TSeriesRow> rows;
+      bool more = true;
+      while (more) {
+        engine.WaitFor(60s);
+        more = engine.Take(rows);
+        const double now = engine.Progress();
+        EXPECT_TRUE(now >= last && now <= 1.0) << last << " then " << now;
+        last = now;
+      }
+      if (engine.Error() == nullptr) {
+        EXPECT_EQ(last, 1.0);
+      }
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The window's size under a comma locale: the designed layout is the
+// smallest, and a larger window gives its room to the table and the
+// picture; and the desktop identity the entry names.
+
+#include "ui/Unit1.h"
+#include "ui/identity.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class Geometry : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Geometry, ALargerWindowGrowsTheTableAndStretchesThePicture) {
+  EXPECT_EQ(form->size(), QSize(446, 411));
+  EXPECT_EQ(form->minimumSize(), QSize(446, 411));
+  EXPECT_GT(form->maximumWidth(), 446) << "the window can be maximised";
+
+  QList<QRect> fixed;
+  const QList<QWidget *> fields = {
+      form->Label3, form->Label5, form->Label6, form->Label1,  form->Edit3,
+      form->Edit1,  form->Edit2,  form->Edit4,  form->Button1, form->Button2};
+  for (QWidget *w : fields)
+    fixed << w->geometry();
+
+  form->resize(900, 700);
+  QTest::qWait(10);
+  EXPECT_EQ(form->size(), QSize(900, 700));
+  for (qsizetype i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(fields[i]->geometry(), fixed[i]) << i;
+  EXPECT_EQ(form->StringGrid1->geometry(), QRect(144, 8, 900 - 157, 700 - 122));
+  EXPECT_EQ(form->Image1->geometry(), QRect(8, 700 - 99, 900 - 13, 89));
+
+  // Smaller than designed is refused, and back at the designed size every
+  // control is where it was.
+  form->resize(300, 200);
+  EXPECT_EQ(form->size(), QSize(446, 411));
+  QTest::qWait(10);
+  EXPECT_EQ(form->StringGrid1->geometry(), QRect(144, 8, 289, 289));
+  EXPECT_EQ(form->Image1->geometry(), QRect(8, 312, 433, 89));
+}
+
+TEST(Identity, TheDesktopEntryNamesTheWindowsClass) {
+  SetProgramIdentity();
+  QFile entry(DESKTOP_ENTRY);
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(entry.readAll());
+  const auto wmClass = QRegularExpression("^StartupWMClass=(.*)$",
+                                          QRegularExpression::MultilineOption)
+                           .match(text);
+  ASSERT_TRUE(wmClass.hasMatch());
+  // On X11 the class of WM_CLASS is the application name.
+  EXPECT_EQ(wmClass.captured(1), QCoreApplication::applicationName());
+  EXPECT_TRUE(
+      QString(DESKTOP_ENTRY)
+          .endsWith("/" + QGuiApplication::desktopFileName() + ".desktop"));
+}
+
+} // namespace

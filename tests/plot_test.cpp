@@ -1,0 +1,369 @@
+// The plot window under a comma locale: where it opens, its ticks and labels
+// at every magnitude, its own n, Esc; and the parts behind it: the axis
+// labels, the placement, the thinning on several threads, the rows with
+// another n.
+
+#include "tabulation/series.h"
+#include "tests/dialogwatch.h"
+#include "ui/Unit1.h"
+#include "ui/axisticks.h"
+#include "ui/decimation.h"
+#include "ui/plotplacement.h"
+#include "ui/plotwindow.h"
+#include "ui/recalculation.h"
+
+#include <gtest/gtest.h>
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QLocale kComma = PlotLocale(QLocale(QLocale::Russian));
+
+TEST(AxisTicks, LabelsReadAtEveryMagnitude) {
+  struct Case {
+    const char *what;
+    double low, high;
+    int most;
+    QStringList some; // labels that must be among them
+  };
+  const Case cases[] = {
+      {"the default x", 0.1, 1.0, 10, {"0,2", "0,5", "1,0"}},
+      {"around zero", -0.3, 0.3, 7, {"-0,2", "0", "0,2"}},
+      {"integers", 0, 500, 6, {"0", "100", "500"}},
+      {"huge", 0, 1.6e20, 5, {"0", "5E+19", "1E+20", "1,5E+20"}},
+      {"tiny", 1e-12, 2e-12, 6, {"1E-12", "1,2E-12", "2E-12"}},
+      {"far from zero", 1e7, 1e7 + 10, 6, {"10000002", "10000010"}},
+      {"the float range", -3e38, 3e38, 7, {"-3E+38", "0", "3E+38"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisTicks ticks = LinearTicks(c.low, c.high, c.most, kComma);
+    SCOPED_TRACE(ticks.labels.join(" | ").toStdString());
+    ASSERT_FALSE(ticks.values.empty());
+    EXPECT_LE(static_cast<int>(ticks.values.size()), c.most);
+    EXPECT_GE(ticks.values.front(), c.low);
+    EXPECT_LE(ticks.values.back(), c.high);
+    for (const QString &label : c.some)
+      EXPECT_TRUE(ticks.labels.contains(label)) << label.toStdString();
+    EXPECT_EQ(QStringList(ticks.labels).removeDuplicates(), 0);
+    for (const QString &label : ticks.labels) {
+      EXPECT_FALSE(label.contains('.')) << label.toStdString();
+      EXPECT_FALSE(label.contains(' ')) << "no group separator";
+      EXPECT_NE(label, "-0");
+    }
+  }
+  // The separator follows the locale.
+  EXPECT_TRUE(
+      LinearTicks(0, 1, 6, PlotLocale(QLocale::c())).labels.contains("0.2"));
+}
+
+TEST(AxisTicks, DecadesPerTickKeepsToTheCount) {
+  EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 8), 1);
+  EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 4), 2); // 1E-10, 1E-8, 1E-6, 1E-4
+  EXPECT_EQ(DecadesPerTick(1e-45, 1e38, 6), 13);
+}
+
+TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
+  const QSize wanted(770, 630), smallest(350, 390);
+  struct Case {
+    const char *what;
+    QRect main, available;
+    bool beside;
+  };
+  const Case cases[] = {
+      {"centred on 1280 x 900", {413, 228, 454, 445}, {0, 0, 1280, 900}, true},
+      {"at the right edge", {820, 100, 454, 445}, {0, 0, 1280, 900}, true},
+      {"at the top, room below", {0, 0, 454, 445}, {0, 0, 460, 1200}, true},
+      {"scale 2 on 1280 x 900", {93, 2, 454, 445}, {0, 0, 640, 450}, false},
+      {"a panel on top", {413, 228, 454, 445}, {0, 32, 1280, 868}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect placed = PlaceWindow(c.main, wanted, smallest, c.available);
+    EXPECT_TRUE(c.available.contains(placed))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+        << placed.height();
+    EXPECT_LE(placed.width(), wanted.width());
+    EXPECT_EQ(!placed.intersects(c.main), c.beside);
+    if (c.beside)
+      EXPECT_GE(placed.width(), smallest.width());
+    else
+      EXPECT_EQ(placed.size(), wanted.boundedTo(c.available.size()));
+  }
+}
+
+TEST(Thinning, ManyThreadsThinExactlyAsOne) {
+  // Three million rows over 1000 columns, zeros scattered among them.
+  constexpr std::int64_t kRows = 3'000'000;
+  std::vector<TSeriesRow> rows(kRows);
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    const float x = static_cast<float>(i) / 65536.0f;
+    const double wave = std::sin(x) + 0.2 * std::sin(997.0 * x);
+    rows[i] = {x, static_cast<float>(wave), static_cast<float>(-wave),
+               i % 7 == 0 ? 0.0 : std::fabs(wave) + 1e-9};
+  }
+  const auto at = [&](std::int64_t i) -> const TSeriesRow & {
+    return rows[static_cast<std::size_t>(i)];
+  };
+  const ThinnedRows one = ThinRows(kRows, at, 1000, 1);
+  for (const int threads : {2, 7, 15}) {
+    SCOPED_TRACE(threads);
+    const ThinnedRows many = ThinRows(kRows, at, 1000, threads);
+    EXPECT_EQ(many.y, one.y);
+    EXPECT_EQ(many.s, one.s);
+    EXPECT_EQ(many.diff, one.diff);
+    EXPECT_EQ(many.zeroDiffX, one.zeroDiffX);
+  }
+  EXPECT_LE(one.y.size(), 2000u);
+  EXPECT_EQ(one.zeroDiffX.size(), 1000u) << "one zero marked per column";
+  const auto lowest = [](const auto &points) {
+    return std::min_element(
+               points.begin(), points.end(),
+               [](const auto &a, const auto &b) { return a.second < b.second; })
+        ->second;
+  };
+  EXPECT_EQ(lowest(one.s), std::min_element(rows.begin(), rows.end(),
+                                            [](const auto &a, const auto &b) {
+                                              return a.s < b.s;
+                                            })
+                               ->s);
+  EXPECT_TRUE(ThinRows(0, at, 1000).y.empty());
+}
+
+// The bits of a row, so that rows compare exactly.
+auto Bits(const TSeriesRow &row) {
+  return std::tuple(std::bit_cast<std::uint32_t>(row.x),
+                    std::bit_cast<std::uint32_t>(row.y),
+                    std::bit_cast<std::uint32_t>(row.s),
+                    std::bit_cast<std::uint64_t>(row.diff));
+}
+
+TEST(RowsWithTerms, AreTheWalksOwnRows) {
+  struct Case {
+    float a, b, h;
+    std::int32_t n;
+  };
+  const Case walks[] = {
+      {0.1f, 1.0f, 0.1f, 10},
+      {-3, 3, 0.25f, 7},
+      {0, 0.5f, 0.5f, 0},
+      {3e7f, 1e8f, 2e7f, 1}, // x + 1 no longer moves x in single
+  };
+  const auto always = [] { return true; };
+  for (const Case &w : walks)
+    TabulateSeries(w.a, w.b, w.h, w.n, [&](const TSeriesRow &row) {
+      SCOPED_TRACE(row.x);
+      const auto one = RowWithTerms(row.x, w.n, always, ",");
+      ASSERT_TRUE(one.has_value());
+      EXPECT_EQ(Bits(*one), Bits(row));
+    });
+  EXPECT_FALSE(RowWithTerms(
+      0.5f, 1 << 20, [] { return false; }, ","))
+      << "abandoned at the first poll";
+  EXPECT_THROW(RowWithTerms(2.0f, 2000000, always, ","), std::exception)
+      << "2^(2k) beyond double";
+}
+
+// The texts a user reads on a chart: its legend, axis titles and labels.
+QStringList ChartTexts(QChart *chart) {
+  QStringList texts;
+  for (QGraphicsItem *item : chart->scene()->items())
+    if (auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        text && text->isVisible())
+      texts << text->toPlainText();
+  return texts;
+}
+
+QStringList XLabels(QChart *chart) {
+  return static_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).front())
+      ->categoriesLabels();
+}
+
+class Plot : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  PlotWindow *Open() {
+    form->ShowPlot();
+    PlotWindow *plot = form->Plot();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(plot));
+    QTest::qWait(20); // the ticks follow the views' first sizes
+    return plot;
+  }
+
+  void Compute(const char *a, const char *b, const char *h, const char *n) {
+    form->Edit3->setText(a);
+    form->Edit1->setText(b);
+    form->Edit2->setText(h);
+    form->Edit4->setText(n);
+    form->Button1->click();
+  }
+
+  // Sets the plot's n and waits for the picture (or its note).
+  bool Redraw(PlotWindow *plot, int n) {
+    QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+    plot->TermsField()->setValue(n);
+    return !redrawn.isEmpty() || redrawn.wait(20000);
+  }
+
+  DialogWatch watch;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Plot, OpensBesideTheMainWindowWithinTheScreen) {
+  const QRect available = form->screen()->availableGeometry();
+  form->move(available.topLeft()); // room on the right
+  PlotWindow *plot = Open();
+  EXPECT_TRUE(available.contains(plot->frameGeometry()));
+  EXPECT_FALSE(plot->frameGeometry().intersects(form->frameGeometry()));
+  EXPECT_GE(plot->frameGeometry().left(), form->frameGeometry().right());
+  plot->close();
+
+  // Centred, the main window leaves no room beside it on this screen: the
+  // plot still fits the screen.
+  form->move(available.center() - form->rect().center());
+  plot = Open();
+  EXPECT_TRUE(available.contains(plot->frameGeometry()));
+}
+
+TEST_F(Plot, EscClosesIt) {
+  form->Button1->click();
+  PlotWindow *plot = Open();
+  plot->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(plot));
+  plot->TermsField()->setFocus();
+  QTest::keyClick(plot->TermsField(), Qt::Key_Escape);
+  EXPECT_FALSE(plot->isVisible());
+}
+
+TEST_F(Plot, LabelsAreReadableForEveryTable) {
+  struct Case {
+    const char *what, *a, *b, *h, *n;
+  };
+  const Case cases[] = {
+      {"empty", "5", "1", "0,1", "10"},
+      {"one row", "0,5", "0,5", "0,1", "10"},
+      {"the default", "0,1", "1,0", "0,1", "10"},
+      {"huge", "1e18", "1e19", "1e17", "1"},
+      {"tiny", "1e-12", "2e-12", "1e-14", "3"},
+      {"a million rows", "0", "1", "0,000001", "10"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Compute(c.a, c.b, c.h, c.n);
+    PlotWindow *plot = Open();
+    for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+      const QStringList texts = ChartTexts(chart);
+      SCOPED_TRACE(texts.join(" | ").toStdString());
+      EXPECT_GE(XLabels(chart).size(), 2);
+      for (const QString &text : texts) {
+        EXPECT_FALSE(text.contains("…") || text.contains("...")) << "elided";
+        EXPECT_FALSE(QRegularExpression(R"(\d\.\d)").match(text).hasMatch())
+            << "a full stop in a number";
+      }
+      for (const char *title : {"x", "|Y − S|"}) {
+        if (chart == plot->DifferenceChart()) {
+          EXPECT_TRUE(texts.contains(title)) << title;
+        }
+      }
+    }
+    // The same x ticks over plot areas that line up to the pixel.
+    EXPECT_EQ(XLabels(plot->ValuesChart()), XLabels(plot->DifferenceChart()));
+    EXPECT_NEAR(plot->ValuesChart()->plotArea().left(),
+                plot->DifferenceChart()->plotArea().left(), 0.5);
+    EXPECT_NEAR(plot->ValuesChart()->plotArea().right(),
+                plot->DifferenceChart()->plotArea().right(), 0.5);
+    plot->close();
+  }
+}
+
+TEST_F(Plot, XRangeIsExactlyTheData) {
+  form->Button1->click();
+  PlotWindow *plot = Open();
+  const auto *x = static_cast<QCategoryAxis *>(
+      plot->ValuesChart()->axes(Qt::Horizontal).front());
+  EXPECT_EQ(x->min(), double(form->Table().Row(0).x));
+  EXPECT_EQ(x->max(), double(form->Table().Row(9).x));
+  plot->close();
+  Compute("0,5", "0,5", "0,1", "10");
+  plot = Open();
+  EXPECT_LT(x->min(), 0.5); // a single row sits in the middle
+  EXPECT_DOUBLE_EQ(x->max() - 0.5, 0.5 - x->min());
+}
+
+TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
+  Compute("-1,5", "1,5", "0,01", "10");
+  PlotWindow *plot = Open();
+  EXPECT_EQ(plot->TermsField()->value(), 10);
+  const QList<QPointF> before = plot->SeriesSeries()->points();
+  const int rows = form->StringGrid1->RowCount();
+  const QString lastS = form->StringGrid1->Cells(2, rows - 1);
+  const float tableS = form->Table().Row(rows - 2).s;
+
+  ASSERT_TRUE(Redraw(plot, 3));
+  EXPECT_EQ(plot->ShownTerms(), 3);
+  EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 3");
+  const QList<QPointF> points = plot->SeriesSeries()->points();
+  ASSERT_FALSE(points.isEmpty());
+  EXPECT_NE(points, before);
+  for (const QPointF &p : points) {
+    const auto row = RowWithTerms(
+        static_cast<float>(p.x()), 3, [] { return true; }, ",");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(p.y(), double(row->s)) << p.x();
+  }
+  EXPECT_EQ(form->StringGrid1->RowCount(), rows);
+  EXPECT_EQ(form->StringGrid1->Cells(2, rows - 1), lastS);
+  EXPECT_EQ(form->Table().Row(rows - 2).s, tableS);
+
+  // Back to the table's n: the table's own rows again.
+  ASSERT_TRUE(Redraw(plot, 10));
+  EXPECT_EQ(plot->SeriesSeries()->points(), before);
+}
+
+TEST_F(Plot, ANewNAbandonsALongComputation) {
+  form->Button1->click();
+  PlotWindow *plot = Open();
+  const QList<QPointF> before = plot->SeriesSeries()->points();
+  // Rows of 2^31 - 1 terms take most of a minute each.
+  plot->TermsField()->setValue(2147483647);
+  EXPECT_TRUE(plot->Computing());
+  EXPECT_TRUE(plot->Note()->text().startsWith("Считается"));
+  QTest::qWait(50); // the window answers meanwhile
+  EXPECT_EQ(plot->SeriesSeries()->points(), before) << "the last picture stays";
+  ASSERT_TRUE(Redraw(plot, 5));
+  EXPECT_EQ(plot->ShownTerms(), 5);
+  EXPECT_FALSE(plot->Computing());
+  EXPECT_TRUE(plot->Note()->text().isEmpty());
+}
+
+TEST_F(Plot, AnOverflowIsANoteNotACrash) {
+  Compute("1,5", "2", "0,1", "10");
+  PlotWindow *plot = Open();
+  const QList<QPointF> before = plot->SeriesSeries()->points();
+  ASSERT_TRUE(Redraw(plot, 2000000));
+  EXPECT_TRUE(plot->Note()->text().contains("Переполнение"))
+      << plot->Note()->text().toStdString();
+  EXPECT_EQ(plot->ShownTerms(), 10);
+  EXPECT_EQ(plot->SeriesSeries()->points(), before);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "ui/axisticks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Between these the fixed form stays short; whole numbers keep it longer.
+constexpr double kFixedBelow = 1e6;
+constexpr double kFixedStepFrom = 1e-4;
+constexpr double kWholeFixedBelow = 1e9;
+
+double TicksWithStep(double min, double max, double step) {
+  return std::floor(max / step) - std::ceil(min / step) + 1;
+}
+
+// The exponent of the leading digit, robust against log10 landing a hair
+// below an exact power of ten.
+int Magnitude(double value) {
+  return static_cast<int>(std::floor(std::log10(std::fabs(value)) + 1e-9));
+}
+
+// "1,50E+20" -> "1,5E+20", "1,0E-12" -> "1E-12".
+QString TrimMantissa(QString text, const QLocale &locale) {
+  const qsizetype e =
+      text.lastIndexOf(locale.exponential(), -1, Qt::CaseInsensitive);
+  const QString point = locale.decimalPoint();
+  if (e < 0 || text.indexOf(point) < 0)
+    return text;
+  qsizetype end = e;
+  while (end > 0 && text.mid(end - 1, 1) == locale.zeroDigit())
+    --end;
+  if (text.mid(end - point.size(), point.size()) == point)
+    end -= point.size();
+  return text.remove(end, e - end);
+}
+
+} // namespace
+
+QLocale PlotLocale(const QLocale &regional) {
+  QLocale locale = regional;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator |
+                          QLocale::OmitLeadingZeroInExponent);
+  return locale;
+}
+
+QString TickLabel(double value, double step, double largest,
+                  const QLocale &locale) {
+  if (value == 0)
+    return locale.toString(0);
+  if ((largest < kFixedBelow && step >= kFixedStepFrom * (1 - 1e-9)) ||
+      (largest < kWholeFixedBelow && step >= 1)) {
+    const int decimals = std::max(0, -Magnitude(step));
+    return locale.toString(value, 'f', decimals);
+  }
+  const int digits = std::clamp(Magnitude(value) - Magnitude(step), 0, 16);
+  return TrimMantissa(locale.toString(value, 'E', digits), locale);
+}
+
+AxisTicks LinearTicks(double min, double max, int maxTicks,
+                      const QLocale &locale) {
+  AxisTicks ticks;
+  if (!(min < max) || maxTicks < 1 || !std::isfinite(max - min))
+    return ticks;
+  // The finest round step that gives no more than maxTicks ticks.
+  constexpr std::array<double, 3> kMantissas{1, 2, 5};
+  double decade =
+      std::pow(10.0, std::floor(std::log10((max - min) / maxTicks)));
+  double step = decade;
+  for (bool found = false; !found; decade *= 10)
+    for (const double m : kMantissas)
+      if (step = m * decade; TicksWithStep(min, max, step) <= maxTicks) {
+        found = true;
+        break;
+      }
+  ticks.step = step;
+  const double first = std::ceil(min / step), last = std::floor(max / step);
+  for (double k = first; k <= last; ++k)
+    // k * step rather than a running sum, so that zero is exactly 0.
+    ticks.values.push_back(std::clamp(k * step, min, max));
+  const double largest = ticks.values.empty()
+                             ? 0
+                             : std::max(std::fabs(ticks.values.front()),
+                                        std::fabs(ticks.values.back()));
+  for (const double v : ticks.values)
+    ticks.labels << TickLabel(v, step, largest, locale);
+  return ticks;
+}
+
+int DecadesPerTick(double low, double high, int maxTicks) {
+  const double from = std::log10(low), to = std::log10(high);
+  int decades = 1;
+  while (std::floor(to / decades + 1e-9) - std::ceil(from / decades - 1e-9) +
+             1 >
+         std::max(maxTicks, 1))
+    ++decades;
+  return decades;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The ticks of the plot's axes and their labels, written the way a reader
+// takes them in at a glance at any magnitude: a fixed form ("0,25", "-3",
+// "12000") between 1E-4 and 1E+6, and for whole steps up to 1E+9, an
+// exponent form beyond ("1,5E+20", "1E-12"), never a group separator, the
+// given locale's decimal separator, and never a "-0" from a rounding error.
+
+#include <QLocale>
+#include <QStringList>
+
+#include <vector>
+
+struct AxisTicks {
+  std::vector<double> values; // increasing, inside the range asked for
+  QStringList labels;         // one a value, all different
+  double step = 0;
+};
+
+// Ticks at the multiples of a round step (1, 2 or 5 times a power of ten)
+// inside [min, max], as many as fit within `maxTicks`, at least 1 when
+// maxTicks >= 1 and min < max. The tick at zero is exactly 0.
+AxisTicks LinearTicks(double min, double max, int maxTicks,
+                      const QLocale &locale);
+
+// The text of one tick of a run `step` apart.
+QString TickLabel(double value, double step, double largest,
+                  const QLocale &locale);
+
+// How many decades apart the ticks of a logarithmic axis from `low` to
+// `high` (both > 0) stand so that at most `maxTicks` of them fall inside.
+int DecadesPerTick(double low, double high, int maxTicks);
+
+// The locale of the plot: the regional one with no group separator and no
+// leading zero in an exponent.
+QLocale PlotLocale(const QLocale &regional);

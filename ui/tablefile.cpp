@@ -1,0 +1,104 @@
+#include "ui/tablefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qsizetype kFlushAt = 1 << 16; // bytes gathered before a write
+
+QString Quoted(const QString &field, QChar delimiter) {
+  const bool quote = field.contains(delimiter) || field.contains('"') ||
+                     field.contains('\r') || field.contains('\n');
+  if (!quote)
+    return field;
+  QString out = field;
+  out.replace('"', "\"\"");
+  return '"' + out + '"';
+}
+
+// Why a save failed, in the window's language, with the system's words.
+QString Reason(const QSaveFile &file, const QString &fileName) {
+  const QFileInfo info(fileName);
+  const QFileInfo folder(info.absolutePath());
+  QString why;
+  switch (file.error()) {
+  case QFileDevice::OpenError:
+  case QFileDevice::PermissionsError:
+    if (!folder.isDir())
+      why = QString("папки «%1» нет")
+                .arg(QDir::toNativeSeparators(folder.filePath()));
+    else
+      why = "файл не открывается для записи";
+    break;
+  case QFileDevice::NoError: // a write that stopped short, errno unsaid
+    return "запись прервалась (нет места на диске?)";
+  case QFileDevice::WriteError:
+  case QFileDevice::ResourceError:
+    why = "запись прервалась (нет места на диске?)";
+    break;
+  case QFileDevice::RenameError:
+    why = "готовый файл не удалось поставить на место прежнего";
+    break;
+  default:
+    why = "ошибка записи";
+    break;
+  }
+  return why + " (" + file.errorString() + ")";
+}
+
+[[noreturn]] void Fail(QSaveFile &file, const QString &fileName) {
+  const QString message =
+      QString("Не удалось сохранить файл «%1»: %2")
+          .arg(QDir::toNativeSeparators(fileName), Reason(file, fileName));
+  file.cancelWriting(); // the temporary file goes, an old file stays
+  throw EWriteError(message.toStdString());
+}
+
+} // namespace
+
+TableFileFormat FormatForName(const QString &fileName) {
+  return fileName.endsWith(".csv", Qt::CaseInsensitive)
+             ? TableFileFormat::Csv
+             : TableFileFormat::TabSeparated;
+}
+
+QChar CsvDelimiter(const QString &decimalSeparator) {
+  return decimalSeparator == "," ? ';' : ',';
+}
+
+QString FileLine(const QStringList &cells, TableFileFormat format,
+                 QChar delimiter) {
+  if (format == TableFileFormat::TabSeparated)
+    return cells.join('\t') + '\n';
+  QString line;
+  for (qsizetype i = 0; i < cells.size(); ++i) {
+    if (i > 0)
+      line += delimiter;
+    line += Quoted(cells[i], delimiter);
+  }
+  return line + "\r\n";
+}
+
+void SaveTableFile(const QString &fileName, const QString &decimalSeparator,
+                   const LineSource &lines) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    Fail(file, fileName);
+  const TableFileFormat format = FormatForName(fileName);
+  const QChar delimiter = CsvDelimiter(decimalSeparator);
+  QByteArray buffer;
+  buffer.reserve(kFlushAt + 4096);
+  const auto flush = [&] {
+    const bool written = file.write(buffer) == buffer.size();
+    buffer.clear();
+    return written && file.error() == QFileDevice::NoError;
+  };
+  const bool complete = lines([&](const QStringList &cells) {
+    buffer += FileLine(cells, format, delimiter).toUtf8();
+    return buffer.size() < kFlushAt || flush();
+  });
+  if (!complete || !flush() || !file.commit())
+    Fail(file, fileName);
+}
