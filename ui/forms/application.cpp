@@ -4,9 +4,25 @@
 
 #include <QIcon>
 
+#include <malloc.h>
+
 TApplication *Application = nullptr;
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+namespace {
+
+// Every thread on one malloc arena, set before Qt starts any thread: an
+// arena of its own would reserve 64 MB of address space for each thread that
+// allocates, which under an address-space limit is memory the table can no
+// longer have.
+int &OneMallocArena(int &argc) {
+  mallopt(M_ARENA_MAX, 1);
+  return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(OneMallocArena(argc), argv) {
   Application = this;
 }
 
