@@ -81,7 +81,11 @@ void ShowException(QWidget *parent, const char *message) noexcept {
   try {
     const QString title = parent ? parent->window()->windowTitle()
                                  : QApplication::applicationName();
-    QMessageBox::critical(parent, title, QString::fromUtf8(message));
+    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(message),
+                    QMessageBox::Ok, parent);
+    // Shown as written: a typed text such as <b>1</b> is not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
   } catch (...) {
     // Not even a message box fits: the text goes where a developer sees it.
     std::fputs(message, stderr);
