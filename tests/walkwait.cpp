@@ -2,4 +2,15 @@
 
 #include "ui/Unit1.h"
 
-void WaitForWalk(TForm1 &) {}
+#include <QEventLoop>
+#include <QTimer>
+
+bool WaitForWalk(TForm1 &form, int timeoutMs) {
+  if (!form.Walking())
+    return true;
+  QEventLoop loop;
+  QObject::connect(&form, &TForm1::WalkEnded, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !form.Walking();
+}

@@ -1,7 +1,10 @@
 #pragma once
 
-// Waits until the window's walk has ended, letting the event loop run.
+// The window's click returns at once and its walk goes on in the event loop:
+// the tests wait for it to end.
 
 class TForm1;
 
-void WaitForWalk(TForm1 &form);
+// Runs the event loop until the window's walk has ended (at once when none
+// runs), at most `timeoutMs`; false on a timeout.
+bool WaitForWalk(TForm1 &form, int timeoutMs = 120000);
