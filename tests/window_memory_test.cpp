@@ -1,13 +1,13 @@
-// The window when memory runs out, under a comma locale. Each case runs in a
-// child process of this test binary that limits its own address space
-// (RLIMIT_AS) and then walks more rows than fit; the parent checks that the
-// child ended normally and passed its checks.
+// The window when memory runs out, under a comma locale. The case runs in a
+// child process (tests/childcase.h) that limits its own address space
+// (RLIMIT_AS) and then walks more rows than fit.
 //
 // Builds with AddressSanitizer or ThreadSanitizer skip these cases: their
 // run time reserves terabytes of address space up front.
 
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
+#include "tests/childcase.h"
 #include "tests/dialogwatch.h"
 #include "tests/walkwait.h"
 #include "ui/Unit1.h"
@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -35,8 +33,6 @@
 #endif
 
 namespace {
-
-constexpr auto kChildVariable = "SERIES_TABLE_MEMORY_CHILD";
 
 // Address space the child may take beyond what it holds when the case
 // starts: far less than the 800 MB that 33 million rows need.
@@ -57,40 +53,6 @@ void LimitAddressSpace() {
   limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + kHeadroomBytes);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 }
-
-// Runs one child case (a test of the MemoryChild suite, which exists only in
-// the child) and expects it to end normally and pass.
-void RunChild(const char *name) {
-#ifdef SANITIZED_BUILD
-  GTEST_SKIP() << "a sanitizer's run time reserves the address space";
-#endif
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kChildVariable, "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QString("--gtest_filter=MemoryChild.") + name});
-  ASSERT_TRUE(child.waitForStarted());
-  const bool finished = child.waitForFinished(240000);
-  const QString output = QString::fromUtf8(child.readAll());
-  if (!finished)
-    child.kill();
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-}
-
-// A child case as a test.
-class FunctionTest : public ::testing::Test {
-public:
-  explicit FunctionTest(void (*body)()) : body_(body) {}
-  void TestBody() override { body_(); }
-
-private:
-  void (*body_)();
-};
 
 std::int64_t SerialRowCount(float a, float b, float h, std::int32_t n) {
   SeriesWalk walk(a, b, h, n);
@@ -207,17 +169,14 @@ void WalkThatCannotFit() {
   EXPECT_EQ(form.StringGrid1->RowCount(), half + 1);
 }
 
-// The child's cases, registered only in the child.
-const bool registered = [] {
-  if (std::getenv(kChildVariable) != nullptr)
-    ::testing::RegisterTest("MemoryChild", "WalkThatCannotFit", nullptr,
-                            nullptr, __FILE__, __LINE__,
-                            [] { return new FunctionTest(WalkThatCannotFit); });
-  return true;
-}();
+const bool registered =
+    RegisterChildCase("WalkThatCannotFit", WalkThatCannotFit);
 
 TEST(OutOfMemory, WalkStopsWithAMessageKeepsWholeRowsAndTheWindowGoesOn) {
-  RunChild("WalkThatCannotFit");
+#ifdef SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer's run time reserves the address space";
+#endif
+  RunChildCase("WalkThatCannotFit");
 }
 
 } // namespace
