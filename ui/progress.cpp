@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kSteps = 1000;
+constexpr qint64 kBarEveryMs = 100;
 } // namespace
 
 WalkProgress::WalkProgress(TForm *form, int delayMs,
@@ -32,12 +33,15 @@ WalkProgress::~WalkProgress() {
 }
 
 void WalkProgress::Update(double fraction) {
-  if (!dialog_ && clock_.elapsed() >= delayMs_)
+  const qint64 now = clock_.elapsed();
+  if (!dialog_ && now >= delayMs_)
     Show();
-  // The bar itself: the dialog's setValue would run the event loop when the
-  // dialog is modal.
-  if (bar_ != nullptr)
+  // The bar itself, and only now and then: the dialog's setValue would run
+  // the event loop when the dialog is modal, and each change repaints.
+  if (bar_ != nullptr && now >= nextBar_) {
     bar_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps));
+    nextBar_ = now + kBarEveryMs;
+  }
 }
 
 void WalkProgress::Show() {

@@ -34,4 +34,5 @@ private:
   QPointer<QProgressDialog> dialog_;
   QProgressBar *bar_ = nullptr; // the dialog's, set without running events
   QElapsedTimer clock_;
+  qint64 nextBar_ = 0;
 };

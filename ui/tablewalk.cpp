@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kTimerMs = 10;       // a pass at least this often
 constexpr int kPassMs = 8;         // rows stored in one pass, at most
-constexpr int kFlushMs = 15;       // the view hears of new rows this often,
+constexpr int kFlushMs = 40;       // the view hears of new rows this often,
 constexpr int kFlushShare = 8;     // or 8 times as long as it took last
 constexpr int kRowsPerLook = 4096; // rows stored between looks at the clock
 
