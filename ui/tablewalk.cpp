@@ -15,7 +15,7 @@ namespace {
 constexpr int kTimerMs = 10;       // a pass at least this often
 constexpr int kPassMs = 8;         // rows stored in one pass, at most
 constexpr int kFlushMs = 40;       // the view hears of new rows this often,
-constexpr int kFlushShare = 8;     // or 8 times as long as it took last
+constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 4096; // rows stored between looks at the clock
 
 // Running out of memory, with the rows the table kept; the text is written
@@ -47,7 +47,7 @@ TableWalk::TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid)
     : form_(form), table_(table), grid_(grid) {
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this,
-          [this] { form_->Handle([this] { Pass(); }); });
+          [this] { form_->Handle([this] { Pass(true); }); });
 }
 
 // The engine goes first: it joins its workers, and with them any call of
@@ -76,6 +76,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   running_ = true;
   sinceFlush_.start();
   flushEveryMs_ = kFlushMs;
+  viewPending_ = false;
   timer_.start();
   engine_->Start(a, b, h, n, separator, typedStep);
 }
@@ -93,18 +94,23 @@ void TableWalk::Stop() {
 void TableWalk::PostPass() noexcept {
   try {
     QMetaObject::invokeMethod(
-        this, [this] { form_->Handle([this] { Pass(); }); },
+        this, [this] { form_->Handle([this] { Pass(false); }); },
         Qt::QueuedConnection);
   } catch (...) {
   }
 }
 
-void TableWalk::Pass() {
+void TableWalk::Pass(bool onTimer) {
   if (!running_)
     return;
+  if (onTimer)
+    PaceFlushes();
   std::exception_ptr error;
   try {
+    QElapsedTimer own;
+    own.start();
     const bool timeUp = StoreRows(QDeadlineTimer(kPassMs));
+    passMsSinceFlush_ += own.elapsed();
     if (!engineDone_ || next_ < taken_.size()) {
       ShowRows(false);
       progress_->Update(engine_->Progress());
@@ -155,9 +161,25 @@ void TableWalk::ShowRows(bool now) {
     QElapsedTimer cost;
     cost.start();
     grid_.Flush();
-    flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * cost.elapsed());
+    flushMs_ = cost.elapsed();
+    flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * flushMs_);
     sinceFlush_.start();
+    passMsSinceFlush_ = 0;
+    viewPending_ = true;
   }
+}
+
+// On the first timer pass after a flush: the loop's time since then beyond
+// the timer's wait and the passes' own work went mostly to the view, which
+// repaints what it heard of (a view that measures its rows pays for every
+// row there). Flushes are spaced to keep the view's share small.
+void TableWalk::PaceFlushes() {
+  if (!viewPending_)
+    return;
+  viewPending_ = false;
+  const qint64 view =
+      std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs - passMsSinceFlush_);
+  flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * (flushMs_ + view));
 }
 
 void TableWalk::Finish(std::exception_ptr error) {

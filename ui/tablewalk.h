@@ -68,7 +68,8 @@ signals:
 
 private:
   void PostPass() noexcept;
-  void Pass();
+  void Pass(bool onTimer);
+  void PaceFlushes();
   bool StoreRows(const QDeadlineTimer &deadline);
   void ShowRows(bool now);
   void Finish(std::exception_ptr error);
@@ -85,6 +86,9 @@ private:
   QTimer timer_;
   QElapsedTimer sinceFlush_;
   qint64 flushEveryMs_ = 0;
+  qint64 flushMs_ = 0;            // the last flush's own time
+  qint64 passMsSinceFlush_ = 0;   // the passes' time since it
+  bool viewPending_ = false;      // its repaint not yet measured
   std::vector<TSeriesRow> taken_; // from the engine, stored from next_ on
   std::size_t next_ = 0;
   int stored_ = 0; // rows of this walk in the table
