@@ -1,11 +1,21 @@
-// The real window, offscreen: how long a click takes to fill the table
-// against the bare walk over the same inputs, and what the rows cost in
-// memory. Goals: a million-row click within 1.3 times the bare walk, and at
-// most 40 bytes of added peak memory per data row. The grid: a copy of a
-// million rows within a quarter of their bare walk, and no memory per row
-// of its own.
+// The real window, offscreen: how long a click takes to fill the table,
+// against the serial bare walk over the same inputs in the same run, and
+// what the rows cost in memory.
+//
+// The click runs its walk on every CPU the process may use (./dev bench
+// runs this program once freely and once pinned to two CPUs) and again on
+// one worker thread. Goals, as click / bare walk:
+//   a million rows (a = 0, b = 1, h = 0,000001, n = 10): at most 0.12 on
+//     15 CPUs, 0.6 on two, 1.1 on one worker;
+//   18 001 long rows (a = -0,9, b = 0,9, h = 0,0001, n = 1000): at most 0.08
+//     on 15 CPUs, 0.55 on two;
+// and the longest walk, about 5·10^7 rows: at most 26 bytes of added peak
+// memory per data row. The grid: a copy of a million rows within a quarter
+// of their bare walk, and no memory per row of its own.
 
 #include "tabulation/series.h"
+#include "tabulation/texts.h"
+#include "tabulation/walkengine.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/gridrowsource.h"
@@ -13,7 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -22,12 +35,40 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 TForm1 *window = nullptr;
-double clickPerWalk = 0;
-double copyPerWalk = 0;
+
+// The fields of one walk, as typed.
+struct Fields {
+  const char *a, *b, *h, *n;
+};
+constexpr Fields kMillionRows{"0", "1", "0,000001", "10"};
+constexpr Fields kLongRows{"-0,9", "0,9", "0,0001", "1000"};
+constexpr Fields kNoRows{"0", "0", "1", "10"};
+
+// One figure for the summary at the end.
+struct Ratio {
+  std::string what;
+  double clickPerWalk;
+  const char *goal;
+};
+std::vector<Ratio> ratios;
+
+// The last run of each benchmark counts (the library runs one more than
+// once to size it).
+void Record(const Ratio &ratio) {
+  for (Ratio &r : ratios)
+    if (r.what == ratio.what) {
+      r = ratio;
+      return;
+    }
+  ratios.push_back(ratio);
+}
 
 // Resident memory in bytes: now, and at its peak since the last reset.
 long ProcStatusKb(const char *field) {
@@ -45,45 +86,74 @@ void ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void SetFields(const char *a, const char *b, const char *h, const char *n) {
-  window->Edit3->setText(a);
-  window->Edit1->setText(b);
-  window->Edit2->setText(h);
-  window->Edit4->setText(n);
+void SetFields(const Fields &f) {
+  window->Edit3->setText(f.a);
+  window->Edit1->setText(f.b);
+  window->Edit2->setText(f.h);
+  window->Edit4->setText(f.n);
 }
 
-// Clicks «Вычислить» and lets the window repaint; a walk error is returned.
-std::string Click() {
-  std::string error;
-  try {
-    window->Button1Click(window->Button1);
-  } catch (const std::exception &e) {
-    error = e.what();
+// The message box a walk's error opens is read and closed.
+std::string lastMessage;
+void AnswerMessageBoxes() {
+  if (auto *box =
+          qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    lastMessage = box->text().toStdString();
+    box->done(QMessageBox::Ok);
   }
+}
+
+// Clicks «Вычислить», runs the event loop until the walk has ended, and
+// lets the window repaint; a walk error's message is returned.
+std::string Click() {
+  lastMessage.clear();
+  QEventLoop loop;
+  QObject::connect(window, &TForm1::WalkEnded, &loop, &QEventLoop::quit);
+  window->Button1->click();
+  if (window->Walking())
+    loop.exec();
   QCoreApplication::processEvents();
-  return error;
+  return lastMessage;
 }
 
 void ShrinkTable() {
-  SetFields("0", "0", "1", "10");
+  SetFields(kNoRows);
   Click();
 }
 
+// The serial bare walk over the fields' values, as the window reads them,
+// to its end or to the error that ends it; returns the rows.
+std::int64_t BareWalk(const Fields &f) {
+  const auto single = [](const char *text) {
+    return RoundToSingle(StrToFloat(text, ","), ",");
+  };
+  std::int64_t rows = 0;
+  try {
+    TabulateSeries(single(f.a), single(f.b), single(f.h), StrToInt(f.n),
+                   [&](const TSeriesRow &row) {
+                     benchmark::DoNotOptimize(row);
+                     ++rows;
+                   });
+  } catch (const std::exception &) {
+  }
+  return rows;
+}
+
 // The bare walk and the click over the same inputs, in turns, so that both
-// see the same machine; the ratio of their sums is the figure.
-void ClickAgainstBareWalk(benchmark::State &state) {
-  using Clock = std::chrono::steady_clock;
+// see the same machine; the ratio of their sums is the figure. threads: the
+// walk's workers, 0 for every usable CPU.
+void ClickAgainstBareWalk(benchmark::State &state, Fields fields,
+                          const char *name, const char *goal) {
+  const int threads = static_cast<int>(state.range(0));
+  window->SetWalkThreads(threads);
   double walkSeconds = 0, clickSeconds = 0;
   std::int64_t rows = 0;
   for (auto _ : state) {
     ShrinkTable();
     const auto start = Clock::now();
-    TabulateSeries(0.0f, 1.0f, 0.000001f, 10, [&](const TSeriesRow &row) {
-      benchmark::DoNotOptimize(row);
-      ++rows;
-    });
+    rows = BareWalk(fields);
     const auto walked = Clock::now();
-    SetFields("0", "1", "0,000001", "10");
+    SetFields(fields);
     Click();
     const auto clicked = Clock::now();
     walkSeconds += std::chrono::duration<double>(walked - start).count();
@@ -91,13 +161,28 @@ void ClickAgainstBareWalk(benchmark::State &state) {
     state.SetIterationTime(
         std::chrono::duration<double>(clicked - walked).count());
   }
-  state.counters["rows"] = benchmark::Counter(
-      static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  const int cpus = threads > 0 ? threads : WalkEngine::UsableCpus();
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["workers"] = cpus;
   state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
   state.counters["click/walk"] = clickSeconds / walkSeconds;
-  clickPerWalk = clickSeconds / walkSeconds;
+  Record({std::string(name) + ", " + std::to_string(cpus) +
+              (threads > 0 ? " worker thread" : " usable CPUs"),
+          clickSeconds / walkSeconds, goal});
+  window->SetWalkThreads(0);
 }
-BENCHMARK(ClickAgainstBareWalk)
+BENCHMARK_CAPTURE(ClickAgainstBareWalk, million_rows, kMillionRows,
+                  "million-row click",
+                  "0.12 on 15 CPUs, 0.6 on two, 1.1 on one worker")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(ClickAgainstBareWalk, long_rows, kLongRows,
+                  "18 001 rows of 1000 terms", "0.08 on 15 CPUs, 0.55 on two")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);
@@ -105,7 +190,7 @@ BENCHMARK(ClickAgainstBareWalk)
 void FillMillionRows() {
   if (window->StringGrid1->RowCount() > 900000)
     return;
-  SetFields("0", "1", "0,000001", "10");
+  SetFields(kMillionRows);
   Click();
 }
 
@@ -143,7 +228,8 @@ void CopyAgainstBareWalk(benchmark::State &state) {
   state.counters["rows"] = grid->RowCount() - 1;
   state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
   state.counters["copy/walk"] = copySeconds / walkSeconds;
-  copyPerWalk = copySeconds / walkSeconds;
+  Record({"copy of a million rows (Ctrl+A, Ctrl+C)", copySeconds / walkSeconds,
+          "0.25"});
 }
 BENCHMARK(CopyAgainstBareWalk)
     ->Unit(benchmark::kMillisecond)
@@ -224,21 +310,33 @@ void OpenPlotMillionRows(benchmark::State &state) {
 }
 BENCHMARK(OpenPlotMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Added peak resident memory per data row of one click.
+// Added peak resident memory per data row of one click, and the click's
+// time against the bare walk's.
 void MemoryPerRow(benchmark::State &state, const char *h, const char *b) {
+  const Fields fields{"-2", b, h, "10"};
   for (auto _ : state) {
     state.PauseTiming();
     ShrinkTable();
-    SetFields("-2", b, h, "10");
+    SetFields(fields);
     ResetPeak();
     const double before = ResidentBytes();
     state.ResumeTiming();
+    const auto start = Clock::now();
     const std::string error = Click();
+    const double clickSeconds =
+        std::chrono::duration<double>(Clock::now() - start).count();
     state.PauseTiming();
+    const double peak = PeakBytes() - before;
     const double rows = window->StringGrid1->RowCount() - 1;
+    const auto walkStart = Clock::now();
+    BareWalk(fields);
+    const double walkSeconds =
+        std::chrono::duration<double>(Clock::now() - walkStart).count();
     state.counters["rows"] = rows;
-    state.counters["peak MB"] = (PeakBytes() - before) / 1e6;
-    state.counters["bytes/row"] = (PeakBytes() - before) / rows;
+    state.counters["peak MB"] = peak / 1e6;
+    state.counters["bytes/row"] = peak / rows;
+    state.counters["walk ms"] = 1e3 * walkSeconds;
+    state.counters["click/walk"] = clickSeconds / walkSeconds;
     state.SetLabel(error.empty() ? "ended" : "stopped: x stops moving");
     state.ResumeTiming();
   }
@@ -270,16 +368,17 @@ int main(int argc, char **argv) {
   Application->Initialize();
   Application->CreateForm(window);
   window->show();
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, AnswerMessageBoxes);
+  answer.start(20);
   QTest::qWait(50);
 
   benchmark::RunSpecifiedBenchmarks();
-  if (clickPerWalk > 0)
-    std::printf("\nclick / bare walk: %.2f (goal: at most 1.3)\n",
-                clickPerWalk);
-  if (copyPerWalk > 0)
-    std::printf("copy of a million rows / bare walk: %.2f (goal: at most "
-                "0.25)\n",
-                copyPerWalk);
+  std::printf("\nclick / bare walk (usable CPUs: %d)\n",
+              WalkEngine::UsableCpus());
+  for (const Ratio &r : ratios)
+    std::printf("  %-48s %5.3f   goal: at most %s\n", r.what.c_str(),
+                r.clickPerWalk, r.goal);
   benchmark::Shutdown();
   delete window;
 }

@@ -26,7 +26,7 @@ void DialogWatch::Poll() {
     return;
   if (auto *box = qobject_cast<QMessageBox *>(modal)) {
     if (expecting_)
-      seen_.push_back({box->text(), box->parentWidget()});
+      seen_.push_back({box->text(), box->parentWidget(), box->textFormat()});
     else
       ADD_FAILURE() << "unexpected message box: " << box->text().toStdString();
     box->done(QMessageBox::Ok);

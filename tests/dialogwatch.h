@@ -15,6 +15,7 @@
 struct SeenBox {
   QString text;
   QWidget *parent;
+  Qt::TextFormat format;
 };
 
 class DialogWatch {

@@ -5,6 +5,7 @@
 
 #include "tabulation/series.h"
 #include "tests/dialogwatch.h"
+#include "tests/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/axisticks.h"
 #include "ui/decimation.h"
@@ -215,6 +216,7 @@ protected:
     form->Edit2->setText(h);
     form->Edit4->setText(n);
     form->Button1->click();
+    WaitForWalk(*form);
   }
 
   // Sets the plot's n and waits for the picture (or its note).
@@ -246,6 +248,7 @@ TEST_F(Plot, OpensBesideTheMainWindowWithinTheScreen) {
 
 TEST_F(Plot, EscClosesIt) {
   form->Button1->click();
+  WaitForWalk(*form);
   PlotWindow *plot = Open();
   plot->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(plot));
@@ -297,6 +300,7 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
 
 TEST_F(Plot, XRangeIsExactlyTheData) {
   form->Button1->click();
+  WaitForWalk(*form);
   PlotWindow *plot = Open();
   const auto *x = static_cast<QCategoryAxis *>(
       plot->ValuesChart()->axes(Qt::Horizontal).front());
@@ -341,6 +345,7 @@ TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
 
 TEST_F(Plot, ANewNAbandonsALongComputation) {
   form->Button1->click();
+  WaitForWalk(*form);
   PlotWindow *plot = Open();
   const QList<QPointF> before = plot->SeriesSeries()->points();
   // Rows of 2^31 - 1 terms take most of a minute each.

@@ -1,6 +1,7 @@
 // Working with the results: copying cells, their full values, the plot.
 
 #include "tests/dialogwatch.h"
+#include "tests/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/decimation.h"
 #include "ui/plotwindow.h"
@@ -34,6 +35,7 @@ protected:
     form = std::make_unique<TForm1>();
     form->show();
     form->Button1->click();
+    WaitForWalk(*form);
     grid = form->StringGrid1;
   }
 
@@ -129,6 +131,7 @@ TEST_F(Results, F2PlotsTheRowsOfTheTable) {
   // A new click, and the plot opened again shows the new rows.
   form->Edit1->setText("0,5");
   form->Button1->click();
+  WaitForWalk(*form);
   form->ShowPlot();
   EXPECT_EQ(plot->FunctionSeries()->count(), 5);
 }
@@ -163,6 +166,7 @@ TEST_F(Results, ManyRowsArePlottedWithTheirExtents) {
   form->Edit2->setText("0,0001");
   form->Edit4->setText("15");
   form->Button1->click();
+  WaitForWalk(*form);
   const int rows = grid->RowCount() - 1;
   ASSERT_GT(rows, 50000);
   form->ShowPlot();

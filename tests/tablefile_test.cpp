@@ -2,6 +2,7 @@
 // copy gives, CSV quoting, and saves that fail.
 
 #include "tests/dialogwatch.h"
+#include "tests/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/tablefile.h"
 
@@ -55,6 +56,7 @@ protected:
     form = std::make_unique<TForm1>();
     form->show();
     form->Button1->click();
+    WaitForWalk(*form);
   }
 
   // Ctrl+S in the window, the dialog answered with `path`.
@@ -122,6 +124,7 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
   // disk) leaves the file that was there as it was, and no temporary file.
   form->Edit2->setText("0,00001"); // 90001 rows, a few megabytes
   form->Button1->click();
+  WaitForWalk(*form);
   const QString kept = folder.filePath("kept.tsv");
   {
     QFile file(kept);

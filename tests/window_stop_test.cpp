@@ -1,6 +1,7 @@
 // The window under a full-stop locale (LC_ALL=en_US.UTF-8).
 
 #include "tests/dialogwatch.h"
+#include "tests/walkwait.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ TEST(FullStopLocale, DefaultsUseTheRegionalSeparatorAndTheFirstClickWorks) {
   EXPECT_EQ(form.Edit2->text(), "0.1");
   EXPECT_EQ(form.Edit4->text(), "10");
   form.Button1->click();
+  ASSERT_TRUE(WaitForWalk(form));
   ASSERT_EQ(form.StringGrid1->RowCount(), 11);
   EXPECT_EQ(form.StringGrid1->Cells(0, 10), "1.0");
   EXPECT_EQ(form.StringGrid1->Cells(1, 10), "0.438825");

@@ -1,18 +1,27 @@
 // The window as a user meets it, under a comma locale (LC_ALL=ru_RU.UTF-8).
 
+#include "tabulation/errors.h"
 #include "tests/dialogwatch.h"
+#include "tests/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/forms/outofmemory.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,6 +48,12 @@ protected:
   }
 
   void Type(QLineEdit *edit, const QString &text) { edit->setText(text); }
+
+  // A click on «Вычислить», and the walk it starts to its end.
+  void Compute() {
+    form->Button1->click();
+    ASSERT_TRUE(WaitForWalk(*form));
+  }
 
   DialogWatch watch;
   std::unique_ptr<TForm1> form;
@@ -110,6 +125,10 @@ TEST_F(Window, FocusMovesInTabOrder) {
 
 TEST_F(Window, DefaultInputsFillTenRows) {
   QTest::mouseClick(form->Button1, Qt::LeftButton);
+  // The click returns at once, the table cut to two rows; the rows come as
+  // the event loop runs.
+  EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+  ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_EQ(form->StringGrid1->RowCount(), 11);
   EXPECT_EQ(Rows(), kDefaultRows);
   // The view shows them as well.
@@ -119,38 +138,39 @@ TEST_F(Window, DefaultInputsFillTenRows) {
 TEST_F(Window, EnterInAFieldComputesLikeTheButton) {
   Type(form->Edit4, "3");
   QTest::keyClick(form->Edit4, Qt::Key_Return);
+  ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_EQ(form->StringGrid1->RowCount(), 11);
   EXPECT_EQ(Rows().back(), "1,0 0,438825 0,450000 0,011175");
 }
 
 TEST_F(Window, TableShrinksAndGrowsWithEachWalk) {
   Type(form->Edit1, "0,5");
-  form->Button1->click();
+  Compute();
   EXPECT_EQ(form->StringGrid1->RowCount(), 6);
   EXPECT_EQ(Rows(), std::vector<QString>(kDefaultRows.begin(),
                                          kDefaultRows.begin() + 5));
   Type(form->Edit1, "1,5");
-  form->Button1->click();
+  Compute();
   EXPECT_EQ(form->StringGrid1->RowCount(), 16);
   EXPECT_EQ(Rows()[9], kDefaultRows[9]);
   EXPECT_EQ(Rows()[14].left(4), "1,5 ");
   EXPECT_EQ(form->StringGrid1->ShownText(0, 15), "1,5");
   // The same fields again give the same table.
   const auto before = Rows();
-  form->Button1->click();
+  Compute();
   EXPECT_EQ(Rows(), before);
 }
 
 TEST_F(Window, WalkWithoutRowsKeepsRowOne) {
-  form->Button1->click();
+  Compute();
   Type(form->Edit3, "5");
-  form->Button1->click();
+  Compute();
   EXPECT_EQ(form->StringGrid1->RowCount(), 2);
   EXPECT_EQ(Rows(), std::vector<QString>{kDefaultRows[0]});
 }
 
 TEST_F(Window, FieldThatDoesNotParseLeavesTableAndFieldsAlone) {
-  form->Button1->click();
+  Compute();
   Type(form->Edit1, "1.0");
   const auto boxes = watch.Expecting(
       [&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
@@ -233,7 +253,7 @@ TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.h.toStdString());
     Type(form->Edit2, c.h);
-    const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+    const auto boxes = watch.Expecting([&] { Compute(); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(c.says))
         << boxes[0].text.toStdString();
@@ -246,7 +266,7 @@ TEST_F(Window, OverflowKeepsTheRowsBeforeIt) {
   Type(form->Edit1, "4e19");
   Type(form->Edit2, "1,5e19");
   Type(form->Edit4, "1");
-  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  const auto boxes = watch.Expecting([&] { Compute(); });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith("Переполнение"))
       << boxes[0].text.toStdString();
@@ -274,21 +294,19 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
     const auto buttons = progress->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "Отмена");
-    // A second walk cannot start meanwhile, neither by click nor by Enter:
-    // one would cut the table back to two rows and begin again.
-    const int rowsSoFar = form->StringGrid1->RowCount();
-    ASSERT_GT(rowsSoFar, 2);
-    form->Button1Click();
-    QTest::keyClick(form->Edit3, Qt::Key_Return);
-    EXPECT_EQ(form->StringGrid1->RowCount(), rowsSoFar);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->StringGrid1->RowCount() > 2; }, 10000));
     buttons[0]->click();
+    EXPECT_FALSE(form->Walking()) << "stopped at once";
   });
   form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_EQ(dialogs, 1);
   const int rows = form->StringGrid1->RowCount();
   EXPECT_GT(rows, 2);
   EXPECT_LT(rows, 10000000);
+  EXPECT_EQ(form->Table().Size(), rows - 1);
   EXPECT_EQ(form->StringGrid1->Cells(0, 1), "0,0");
   EXPECT_FALSE(form->StringGrid1->Cells(3, rows - 1).isEmpty());
   // The view knows the last row too.
@@ -298,10 +316,29 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
       << "the dialog is gone with the walk";
   QTest::qWait(50);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(form->StringGrid1->RowCount(), rows) << "and nothing came after";
+}
+
+TEST_F(Window, ClickOrEnterDuringAWalkStartsNothing) {
+  StartLongWalk(*form);
+  form->SetProgressDelay(60000);
+  form->Button1->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form->StringGrid1->RowCount() > 1000; }, 10000));
+  // A second walk would cut the table back to two rows and begin again.
+  const int rowsSoFar = form->StringGrid1->RowCount();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::keyClick(form->Edit3, Qt::Key_Return);
+  EXPECT_EQ(form->StringGrid1->RowCount(), rowsSoFar);
+  QTest::qWait(30);
+  EXPECT_GE(form->StringGrid1->RowCount(), rowsSoFar);
+  EXPECT_TRUE(form->Walking());
+  form->close();
 }
 
 TEST_F(Window, CancelReachesIntoARowOfManyTerms) {
-  // One row of 2^31 - 1 terms takes most of a minute.
+  // One row of 2^31 - 1 terms takes most of a minute, on the one worker.
+  form->SetWalkThreads(1);
   Type(form->Edit3, "1");
   Type(form->Edit1, "1");
   Type(form->Edit4, "2147483647");
@@ -312,24 +349,116 @@ TEST_F(Window, CancelReachesIntoARowOfManyTerms) {
     for (QPushButton *button : dialog->findChildren<QPushButton *>())
       button->click();
   });
-  form->Button1->click();
+  Compute();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+  // The worker has left the row: the next walk gets it at once.
+  watch.OnOtherDialog(nullptr);
+  form->SetProgressDelay(60000);
+  Type(form->Edit3, "0,1");
+  Type(form->Edit4, "10");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form, 10000)) << "the worker is still in the row";
+  EXPECT_EQ(Rows(), kDefaultRows);
 }
 
 TEST_F(Window, ClosingDuringAWalkStopsItAndClosesTheWindow) {
   StartLongWalk(*form);
-  watch.OnOtherDialog([&](QWidget *) { form->close(); });
+  watch.OnOtherDialog([&](QWidget *) {
+    form->close();
+    EXPECT_FALSE(form->Walking()) << "stopped with the close";
+  });
   form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_LT(form->StringGrid1->RowCount(), 10000000);
   QTest::qWait(20);
   EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(Window, ExitClosesTheWindow) {
+// Other events go on while a walk runs, a slow one included: a timer that
+// ticks every 10 ms sees no gap over 150 ms but the one a 200 ms event
+// makes.
+TEST_F(Window, EventLoopRunsAllThroughAWalk) {
+  // 1001 rows of two million terms: seconds of work on many workers.
+  Type(form->Edit3, "0");
+  Type(form->Edit1, "1");
+  Type(form->Edit2, "0,001");
+  Type(form->Edit4, "2000000");
+  QElapsedTimer clock;
+  std::vector<qint64> ticks;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { ticks.push_back(clock.elapsed()); });
+  qint64 slowFrom = -1, slowTo = -1;
   form->Button1->click();
+  clock.start();
+  ticker.start();
+  QTimer::singleShot(300, [&] {
+    slowFrom = clock.elapsed();
+    QThread::msleep(200);
+    slowTo = clock.elapsed();
+  });
+  QEventLoop loop;
+  QTimer::singleShot(1200, &loop, &QEventLoop::quit);
+  loop.exec();
+  ticker.stop();
+  ASSERT_TRUE(form->Walking()) << "the walk ended before the measure did";
+  ASSERT_GE(slowTo - slowFrom, 200);
+  qint64 worst = 0;
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    const bool aroundSlow = ticks[i - 1] <= slowTo && ticks[i] >= slowFrom;
+    if (!aroundSlow)
+      worst = std::max(worst, ticks[i] - ticks[i - 1]);
+  }
+  EXPECT_LT(worst, 150);
+  EXPECT_GT(ticks.size(), 40u);
+  form->close();
+}
+
+TEST_F(Window, ExitClosesTheWindow) {
+  Compute();
   QTest::mouseClick(form->Button2, Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
+}
+
+// What reaches the boundary, from a handler or from an event that Qt
+// delivers, is shown in Russian and stops there.
+TEST_F(Window, ErrorsStopAtTheBoundaryAndShowInRussian) {
+  struct Case {
+    const char *name;
+    std::function<void()> raise;
+    QString says;
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); },
+       "Недостаточно памяти: действие не выполнено."},
+      {"out of memory with a message",
+       [] { throw EOutOfMemory("Недостаточно памяти для строк"); },
+       "Недостаточно памяти для строк"},
+      {"not a std::exception", [] { throw 42; }, "Неизвестная ошибка"},
+      {"markup as typed", [] { throw EConvertError("«<b>1</b>»"); },
+       "«<b>1</b>»"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fromHandler = watch.Expecting([&] { form->Handle(c.raise); });
+    ASSERT_EQ(fromHandler.size(), 1u);
+    EXPECT_EQ(fromHandler[0].text, c.says);
+    EXPECT_EQ(fromHandler[0].format, Qt::PlainText);
+    EXPECT_EQ(fromHandler[0].parent, form.get());
+    // Through Qt's event delivery: notify() catches it.
+    const auto fromEvent = watch.Expecting([&] {
+      QTimer::singleShot(0, form.get(), c.raise);
+      QTest::qWait(30);
+    });
+    ASSERT_EQ(fromEvent.size(), 1u);
+    EXPECT_EQ(fromEvent[0].text, c.says);
+    EXPECT_TRUE(MemoryReserveHeld()) << "taken again after the message";
+  }
+  // The window goes on.
+  Compute();
+  EXPECT_EQ(Rows(), kDefaultRows);
 }
 
 TEST(Entry, ShowsWhatEscapesStartUpAndReturnsZero) {

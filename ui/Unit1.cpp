@@ -2,12 +2,12 @@
 
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
-#include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
+#include "ui/forms/outofmemory.h"
 #include "ui/plotwindow.h"
-#include "ui/progress.h"
 #include "ui/tablefile.h"
+#include "ui/tablewalk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,6 @@ constexpr int kGridRightMargin = kClientWidth - (144 + 289);
 constexpr int kGridBottomMargin = kClientHeight - (8 + 289);
 constexpr int kImageRightMargin = kClientWidth - (8 + 433);
 constexpr int kImageBottomOffset = kClientHeight - 312;
-constexpr int kRowsPerCheck = 4096; // rows between looks at the clock
 
 template <typename Control>
 Control *Place(Control *control, int left, int top, int width, int height) {
@@ -149,6 +148,8 @@ TForm1::TForm1(QWidget *parent)
   StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
   StringGrid1->SetRowSource(&table_);
   StringGrid1->SetRowCount(11);
+  walk_ = std::make_unique<TableWalk>(this, table_, *StringGrid1);
+  connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetPicture(TaskPicture());
@@ -178,7 +179,8 @@ TForm1::TForm1(QWidget *parent)
   auto *plot = new QAction(QString::fromUtf8("График"), StringGrid1);
   plot->setShortcut(Qt::Key_F2);
   plot->setShortcutContext(Qt::WindowShortcut);
-  connect(plot, &QAction::triggered, this, &TForm1::ShowPlot);
+  connect(plot, &QAction::triggered, this,
+          [this] { Handle([this] { ShowPlot(); }); });
   StringGrid1->addAction(plot);
   // «Сохранить…» there too, and Ctrl+S anywhere in the window.
   auto *save = new QAction(QString::fromUtf8("Сохранить…"), StringGrid1);
@@ -201,8 +203,8 @@ void TForm1::FormCreate(TObject *) {
 }
 
 void TForm1::Button1Click(TObject *) {
-  if (progress_ != nullptr)
-    return; // a walk is running: its progress dialog let this click through
+  if (walk_->Running())
+    return; // one walk at a time: a click or Enter meanwhile starts nothing
 
   const float a = ReadSingle(Edit3, "a", separator_);
   const float b = ReadSingle(Edit1, "b", separator_);
@@ -210,37 +212,12 @@ void TForm1::Button1Click(TObject *) {
   const std::int32_t n = ReadInteger(Edit4, "n");
 
   StringGrid1->SetRowCount(2);
-  table_.Truncate(1); // row 1 keeps its texts until the first row replaces them
-  WalkProgress progress(this, progressDelayMs_,
-                        [this] { StringGrid1->Flush(); });
-  progress_ = &progress;
-  // Whatever ends the walk, the view hears of every row and a close that
-  // came during the walk goes ahead.
-  struct Finish {
-    TForm1 *form;
-    ~Finish() {
-      form->StringGrid1->Flush();
-      form->progress_ = nullptr;
-      if (form->closePending_) {
-        form->closePending_ = false;
-        QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
-      }
-    }
-  } finish{this};
-
-  SeriesWalk walk(a, b, h, n, separator_);
-  walk.SetTypedStep(Edit2->text().toStdString());
-  walk.SetPoll([&] { return progress.KeepGoing(walk.Progress()); });
-  TSeriesRow row;
-  for (int r = 1; walk.Next(row); ++r) {
-    if (r == 1)
-      tableTerms_ = n; // the rows are this walk's from now on
-    if (r > 1)
-      StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
-    table_.Set(r - 1, row);
-    if (r % kRowsPerCheck == 0 && !progress.KeepGoing(walk.Progress()))
-      break;
-  }
+  // The old rows go before the walk needs memory for new ones; row 1 keeps
+  // its texts until the first row replaces them.
+  table_.Truncate(1);
+  HoldMemoryReserve();
+  // The walk goes on in the event loop (ui/tablewalk.*).
+  walk_->Start(a, b, h, n, separator_, Edit2->text().toStdString());
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }
@@ -248,7 +225,7 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::ShowPlot() {
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_, tableTerms_);
+  plot_->Plot(table_, walk_->RowsTerms());
   if (!plot_->isVisible())
     plot_->PlaceBeside(*this);
   plot_->show();
@@ -288,14 +265,14 @@ void TForm1::resizeEvent(QResizeEvent *event) {
   TForm::resizeEvent(event);
 }
 
+bool TForm1::Walking() const { return walk_->Running(); }
+
+void TForm1::SetProgressDelay(int ms) { walk_->SetProgressDelay(ms); }
+
+void TForm1::SetWalkThreads(int threads) { walk_->SetThreads(threads); }
+
 void TForm1::closeEvent(QCloseEvent *event) {
-  if (progress_ != nullptr) {
-    // Stop the walk first; the window closes once its handler has returned.
-    progress_->RequestStop();
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
+  walk_->Stop(); // a walk in flight ends with the window
   if (plot_ != nullptr)
     plot_->close();
   TForm::closeEvent(event);

@@ -14,12 +14,15 @@
 //      into a, b, h and n with StrToFloat, RoundToSingle and StrToInt
 //      (tabulation/texts.*), whose errors carry the texts of
 //      tabulation/messages.*;
-//   2. it cuts the table to two rows and walks SeriesWalk
-//      (tabulation/series.*), which computes each row's x, Y, S and |Y - S|;
-//   3. each row goes into SeriesTable (ui/seriestable.*, stored by
-//      ui/rowstore.*) and the grid StringGrid1 (ui/forms/stringgrid.*) grows
-//      by one row; WalkProgress (ui/progress.*) lets the event loop run on a
-//      long walk and offers «Отмена»;
+//   2. it cuts the table to two rows, frees the old rows and starts
+//      TableWalk (ui/tablewalk.*), then returns: the walk engine
+//      (tabulation/walkengine.*) computes each row's x, Y, S and |Y - S| on
+//      worker threads;
+//   3. as the event loop runs, TableWalk takes the finished rows in order,
+//      stores them in SeriesTable (ui/seriestable.*, by ui/rowstore.*) and
+//      then raises the row count of the grid StringGrid1
+//      (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers «Отмена»
+//      on a long walk, and WalkEnded() tells when it is over;
 //   4. when the view paints a cell, the grid asks SeriesTable for its text,
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
@@ -43,10 +46,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class PlotWindow;
-class WalkProgress;
+class TableWalk;
 
 class TForm1 : public TForm {
   Q_OBJECT
@@ -73,7 +77,11 @@ public:
   void Button2Click(TObject *Sender = nullptr);
 
   // How long a walk runs before its progress dialog shows.
-  void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
+  void SetProgressDelay(int ms);
+  // The walk's worker threads; 0 (the default) for every CPU.
+  void SetWalkThreads(int threads);
+  // Whether a walk started by Button1Click is still going on.
+  bool Walking() const;
 
   // Opens (or brings forward) the plot of the rows in the table: F2, or
   // «График» in the table's context menu.
@@ -91,19 +99,21 @@ public:
   // The walk's rows behind the table.
   const SeriesTable &Table() const { return table_; }
 
+signals:
+  // A walk has ended: completed, stopped, or cut short by an error (whose
+  // message shows after this).
+  void WalkEnded();
+
 protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  std::string separator_;            // the regional decimal separator, UTF-8
-  SeriesTable table_;                // the rows StringGrid1 shows
-  WalkProgress *progress_ = nullptr; // while a walk runs
+  std::string separator_;           // the regional decimal separator, UTF-8
+  SeriesTable table_;               // the rows StringGrid1 shows
+  std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
   PlotWindow *plot_ = nullptr;
-  std::int32_t tableTerms_ = 0; // the n of the walk whose rows the table shows
   std::function<QString()> askFileName_;
-  bool closePending_ = false;
-  int progressDelayMs_ = 500;
 };
 
 extern TForm1 *Form1;

@@ -1,52 +1,63 @@
 #include "ui/progress.h"
 
-#include <QCoreApplication>
+#include "ui/forms/form.h"
+
+#include <QProgressBar>
 #include <QProgressDialog>
 
 #include <algorithm>
 
 namespace {
 constexpr int kSteps = 1000;
-constexpr qint64 kMinIntervalMs = 50;
+constexpr qint64 kBarEveryMs = 100;
 } // namespace
 
-WalkProgress::WalkProgress(QWidget *window, int delayMs,
-                           std::function<void()> beforeEvents)
-    : window_(window), delayMs_(delayMs),
-      beforeEvents_(std::move(beforeEvents)) {
+WalkProgress::WalkProgress(TForm *form, int delayMs,
+                           std::function<void()> onCancel)
+    : form_(form), delayMs_(delayMs), onCancel_(std::move(onCancel)) {
   clock_.start();
-  nextUpdate_ = delayMs_;
 }
 
-WalkProgress::~WalkProgress() { delete dialog_; }
-
-bool WalkProgress::KeepGoing(double fraction) {
-  if (stopped_)
-    return false;
-  const qint64 now = clock_.elapsed();
-  if (now < nextUpdate_)
-    return true;
-
-  if (!dialog_) {
-    dialog_ = new QProgressDialog(window_);
-    dialog_->setWindowTitle(window_->windowTitle());
-    dialog_->setLabelText("Вычисление таблицы…");
-    dialog_->setCancelButtonText("Отмена");
-    dialog_->setRange(0, kSteps);
-    dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->setMinimumDuration(0);
-    dialog_->setAutoReset(false);
-    dialog_->setAutoClose(false);
-    dialog_->show();
+WalkProgress::~WalkProgress() {
+  if (!dialog_)
+    return;
+  // Later, not now: the dialog may be the sender of the signal whose
+  // handler ends the walk. Where even that finds no memory, the hidden
+  // dialog stays with the window until it closes.
+  try {
+    QObject::disconnect(dialog_, nullptr, form_, nullptr);
+    dialog_->hide();
+    dialog_->deleteLater();
+  } catch (...) {
   }
-  beforeEvents_();
-  dialog_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps));
-  QCoreApplication::processEvents();
-  // The pass over the events costs more as the table grows (the view
-  // measures its rows): keep it to a small share of the time.
-  const qint64 spent = clock_.elapsed() - now;
-  nextUpdate_ = clock_.elapsed() + std::max(kMinIntervalMs, 10 * spent);
-  if (!dialog_ || dialog_->wasCanceled())
-    stopped_ = true;
-  return !stopped_;
+}
+
+void WalkProgress::Update(double fraction) {
+  const qint64 now = clock_.elapsed();
+  if (!dialog_ && now >= delayMs_)
+    Show();
+  // The bar itself, and only now and then: the dialog's setValue would run
+  // the event loop when the dialog is modal, and each change repaints.
+  if (bar_ != nullptr && now >= nextBar_) {
+    bar_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps));
+    nextBar_ = now + kBarEveryMs;
+  }
+}
+
+void WalkProgress::Show() {
+  dialog_ = new QProgressDialog(form_);
+  dialog_->setWindowTitle(form_->windowTitle());
+  dialog_->setLabelText("Вычисление таблицы…");
+  dialog_->setCancelButtonText("Отмена");
+  bar_ = new QProgressBar(dialog_);
+  bar_->setRange(0, kSteps);
+  dialog_->setBar(bar_);
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setAutoReset(false);
+  dialog_->setAutoClose(false);
+  // Copies: the handler may end the walk and with it this object.
+  QObject::connect(
+      dialog_, &QProgressDialog::canceled, form_,
+      [form = form_, onCancel = onCancel_] { form->Handle(onCancel); });
+  dialog_->show();
 }

@@ -1,38 +1,38 @@
 #pragma once
 
-// Keeps a long walk on the GUI thread responsive: after a delay it shows a
-// modal progress dialog with «Отмена», and from then on lets the event loop
-// run now and then. KeepGoing() is cheap enough to call every few thousand
-// rows; it returns false once the user cancels or the window asks to stop.
+// The progress of a walk that runs while the event loop goes on: once the
+// walk has taken longer than a delay, a window-modal dialog shows the share
+// done and offers «Отмена». Update() is cheap and never runs the event loop
+// itself; a click on «Отмена» (or Esc, or the dialog's close button) calls
+// onCancel inside the form's boundary.
 
 #include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
 
+class QProgressBar;
 class QProgressDialog;
-class QWidget;
+class TForm;
 
 class WalkProgress {
 public:
-  // beforeEvents runs before every pass of the event loop (the grid tells
-  // its view of new rows there).
-  WalkProgress(QWidget *window, int delayMs,
-               std::function<void()> beforeEvents);
+  WalkProgress(TForm *form, int delayMs, std::function<void()> onCancel);
   ~WalkProgress();
   WalkProgress(const WalkProgress &) = delete;
   WalkProgress &operator=(const WalkProgress &) = delete;
 
-  bool KeepGoing(double fraction);
-  void RequestStop() { stopped_ = true; }
-  bool Stopped() const { return stopped_; }
+  // The share of the walk done, 0 to 1.
+  void Update(double fraction);
 
 private:
-  QWidget *window_;
+  void Show();
+
+  TForm *form_;
   int delayMs_;
-  std::function<void()> beforeEvents_;
+  std::function<void()> onCancel_;
   QPointer<QProgressDialog> dialog_;
+  QProgressBar *bar_ = nullptr; // the dialog's, set without running events
   QElapsedTimer clock_;
-  qint64 nextUpdate_ = 0;
-  bool stopped_ = false;
+  qint64 nextBar_ = 0;
 };

@@ -15,9 +15,12 @@ public:
   const TSeriesRow &At(int i) const {
     return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
   }
-  // Row i, for 0 <= i <= Size(); Size() itself appends.
-  void Set(int i, const TSeriesRow &row);
-  // Keeps the first `size` rows and frees the chunks past them.
+  // Rows at, at + 1, ... at + count - 1, for 0 <= at <= Size(): those from
+  // Size() on are appended. The store grows before it counts: when memory
+  // runs out it throws std::bad_alloc and holds just the rows it held.
+  void Put(int at, const TSeriesRow *rows, int count);
+  void Set(int i, const TSeriesRow &row) { Put(i, &row, 1); }
+  // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
 private:

@@ -18,7 +18,11 @@ public:
 
   int Size() const { return rows_.Size(); }
   const TSeriesRow &Row(int i) const { return rows_.At(i); }
-  // Row i, for 0 <= i <= Size(); Size() itself appends.
+  // Rows from `at` on (at <= Size()), those from Size() on appended. When
+  // memory runs out, std::bad_alloc, and the table is as it was.
+  void Put(int at, const TSeriesRow *rows, int count) {
+    rows_.Put(at, rows, count);
+  }
   void Set(int i, const TSeriesRow &row) { rows_.Set(i, row); }
   void Truncate(int size) { rows_.Truncate(size); }
 

@@ -93,6 +93,11 @@ void RunSteps(std::vector<std::function<void()>> steps, int ms) {
   *next = [shared, next, ms](std::size_t i) {
     if (i >= shared->size())
       return;
+    if (Form1 != nullptr && Form1->Walking()) {
+      // The click's walk goes on in the event loop: the step waits for it.
+      QTimer::singleShot(ms, [next, i] { (*next)(i); });
+      return;
+    }
     (*shared)[i]();
     QTimer::singleShot(ms, [next, i] { (*next)(i + 1); });
   };

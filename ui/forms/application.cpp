@@ -4,9 +4,25 @@
 
 #include <QIcon>
 
+#include <malloc.h>
+
 TApplication *Application = nullptr;
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+namespace {
+
+// Every thread on one malloc arena, set before Qt starts any thread: an
+// arena of its own would reserve 64 MB of address space for each thread that
+// allocates, which under an address-space limit is memory the table can no
+// longer have.
+int &OneMallocArena(int &argc) {
+  mallopt(M_ARENA_MAX, 1);
+  return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(OneMallocArena(argc), argv) {
   Application = this;
 }
 
@@ -24,8 +40,12 @@ void TApplication::Run() {
   releaseMain_();
 }
 
-void TApplication::ShowException(const std::exception &error) {
-  ::ShowException(activeWindow() ? activeWindow() : mainForm_, error);
+QWidget *TApplication::MessageParent() const noexcept {
+  return activeWindow() ? activeWindow() : mainForm_;
+}
+
+void TApplication::ShowException(const std::exception &error) noexcept {
+  ::ShowException(MessageParent(), error);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
@@ -34,7 +54,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ShowException(std::runtime_error("Неизвестная ошибка"));
+    ::ShowException(MessageParent(), "Неизвестная ошибка");
   }
   return false;
 }
@@ -45,7 +65,7 @@ int TApplication::Execute(const std::function<void()> &steps) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ShowException(std::runtime_error(""));
+    ::ShowException(MessageParent(), "");
   }
   return 0;
 }

@@ -3,7 +3,7 @@
 // The application object of the form layer: Initialize, CreateForm, Run and
 // ShowException, on a QApplication. Any exception that escapes an event
 // handler stops at notify() and is shown there, so none travels through
-// Qt's event loop.
+// Qt's event loop; showing it throws nothing, even when memory is short.
 
 #include <QApplication>
 
@@ -34,7 +34,7 @@ public:
   // Shows the main form and runs the message loop until it closes.
   void Run();
 
-  void ShowException(const std::exception &error);
+  void ShowException(const std::exception &error) noexcept;
 
   // The entry's frame: runs its steps (initialise, create the forms, run),
   // shows whatever escapes them, and returns 0. A thrown object that is not
@@ -44,6 +44,8 @@ public:
   bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+  QWidget *MessageParent() const noexcept;
+
   QWidget *mainForm_ = nullptr;
   std::function<void()> releaseMain_;
 };

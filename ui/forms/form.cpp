@@ -1,14 +1,20 @@
 #include "ui/forms/form.h"
 
+#include "ui/forms/outofmemory.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace {
 
 constexpr auto kDesignFace = "MS Sans Serif";
+constexpr auto kOutOfMemory = "Недостаточно памяти: действие не выполнено.";
+constexpr auto kUnknownError = "Неизвестная ошибка";
 
 // Once per application: a Linux face for the design's font, and Qt's own
 // Russian texts for standard buttons, like the rest of the window.
@@ -17,6 +23,7 @@ void PrepareApplication() {
   if (done || QCoreApplication::instance() == nullptr)
     return;
   done = true;
+  HoldMemoryReserve();
   QFont::insertSubstitutions(
       kDesignFace,
       {"Liberation Sans", "Arimo", "DejaVu Sans", "Arial", "Helvetica"});
@@ -60,18 +67,40 @@ void TForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
 }
 
-void TForm::Handle(const std::function<void()> &handler) {
+void TForm::Handle(const std::function<void()> &handler) noexcept {
   try {
     handler();
   } catch (const std::exception &error) {
     ShowException(this, error);
   } catch (...) {
-    ShowException(this, std::runtime_error("Неизвестная ошибка"));
+    ShowException(this, kUnknownError);
   }
 }
 
-void ShowException(QWidget *parent, const std::exception &error) {
-  const QString title = parent ? parent->window()->windowTitle()
-                               : QApplication::applicationName();
-  QMessageBox::critical(parent, title, QString::fromUtf8(error.what()));
+void ShowException(QWidget *parent, const char *message) noexcept {
+  try {
+    const QString title = parent ? parent->window()->windowTitle()
+                                 : QApplication::applicationName();
+    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(message),
+                    QMessageBox::Ok, parent);
+    // Shown as written: a typed text such as <b>1</b> is not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  } catch (...) {
+    // Not even a message box fits: the text goes where a developer sees it.
+    std::fputs(message, stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+void ShowException(QWidget *parent, const std::exception &error) noexcept {
+  if (dynamic_cast<const std::bad_alloc *>(&error) == nullptr) {
+    ShowException(parent, error.what());
+    return;
+  }
+  // A plain std::bad_alloc says so in English; ours carry their own text.
+  const bool own = dynamic_cast<const EOutOfMemory *>(&error) != nullptr;
+  ReleaseMemoryReserve();
+  ShowException(parent, own ? error.what() : kOutOfMemory);
+  HoldMemoryReserve();
 }

@@ -23,8 +23,9 @@ public:
   void Close() { close(); }
 
   // Runs a handler; an error it raises is shown in a message box parented to
-  // this form, and the form stays usable.
-  void Handle(const std::function<void()> &handler);
+  // this form, and the form stays usable. Nothing escapes: every handler a
+  // Qt signal reaches runs inside it.
+  void Handle(const std::function<void()> &handler) noexcept;
 
   // The window font (8 point) and the large bold one (12 point), at the
   // design's 96 dpi.
@@ -41,5 +42,11 @@ private:
 };
 
 // Shows an error the way the message loop does: a message box with the
-// error's text, parented to `parent` (which may be null).
-void ShowException(QWidget *parent, const std::exception &error);
+// error's text, parented to `parent` (which may be null). Never throws. A
+// std::bad_alloc first gives back the emergency reserve (outofmemory.h) and
+// is shown in Russian, or with its own text if it is an EOutOfMemory; where
+// even then no box can be built, the text goes to the standard error.
+void ShowException(QWidget *parent, const std::exception &error) noexcept;
+// The same for a thrown object that is not a std::exception: `message` is
+// shown as it is.
+void ShowException(QWidget *parent, const char *message) noexcept;

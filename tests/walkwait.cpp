@@ -1,0 +1,16 @@
+#include "tests/walkwait.h"
+
+#include "ui/Unit1.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+bool WaitForWalk(TForm1 &form, int timeoutMs) {
+  if (!form.Walking())
+    return true;
+  QEventLoop loop;
+  QObject::connect(&form, &TForm1::WalkEnded, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !form.Walking();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// The window's click returns at once and its walk goes on in the event loop:
+// the tests wait for it to end.
+
+class TForm1;
+
+// Runs the event loop until the window's walk has ended (at once when none
+// runs), at most `timeoutMs`; false on a timeout.
+bool WaitForWalk(TForm1 &form, int timeoutMs = 120000);

@@ -1,0 +1,206 @@
+#include "ui/tablewalk.h"
+
+#include "tabulation/walkengine.h"
+#include "ui/forms/form.h"
+#include "ui/forms/outofmemory.h"
+#include "ui/forms/stringgrid.h"
+#include "ui/progress.h"
+#include "ui/seriestable.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kTimerMs = 10;       // a pass at least this often
+constexpr int kPassMs = 8;         // rows stored in one pass, at most
+constexpr int kFlushMs = 40;       // the view hears of new rows this often,
+constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
+constexpr int kRowsPerLook = 4096; // rows stored between looks at the clock
+
+// Running out of memory, with the rows the table kept; the text is written
+// without the heap, which has just refused.
+EOutOfMemory TableFull(int kept) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Недостаточно памяти для новых строк таблицы: вычисление "
+                "остановлено, сохранено строк: %d.",
+                kept);
+  return EOutOfMemory(text);
+}
+
+// Whether what ended a walk is memory running out.
+bool OutOfMemory(const std::exception_ptr &error) {
+  try {
+    if (error != nullptr)
+      std::rethrow_exception(error);
+  } catch (const std::bad_alloc &) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+} // namespace
+
+TableWalk::TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid)
+    : form_(form), table_(table), grid_(grid) {
+  timer_.setInterval(kTimerMs);
+  connect(&timer_, &QTimer::timeout, this,
+          [this] { form_->Handle([this] { Pass(true); }); });
+}
+
+// The engine goes first: it joins its workers, and with them any call of
+// PostPass().
+TableWalk::~TableWalk() { engine_.reset(); }
+
+void TableWalk::Start(float a, float b, float h, std::int32_t n,
+                      const std::string &separator,
+                      const std::string &typedStep) {
+  if (running_)
+    return;
+  if (engine_ == nullptr || engineThreads_ != threads_) {
+    engine_.reset();
+    engine_ = std::make_unique<WalkEngine>(
+        threads_ > 0 ? threads_ : WalkEngine::UsableCpus(),
+        [this] { PostPass(); });
+    engineThreads_ = threads_;
+  }
+  progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,
+                                             [this] { Stop(); });
+  taken_.clear();
+  next_ = 0;
+  stored_ = 0;
+  engineDone_ = false;
+  terms_ = n;
+  running_ = true;
+  sinceFlush_.start();
+  flushEveryMs_ = kFlushMs;
+  viewPending_ = false;
+  timer_.start();
+  engine_->Start(a, b, h, n, separator, typedStep);
+}
+
+void TableWalk::Stop() {
+  if (!running_)
+    return;
+  engine_->Cancel();
+  Finish(nullptr);
+}
+
+// From a worker (the engine's ready callback) or the GUI thread: a pass is
+// queued to the GUI thread. A post that finds no memory is left to the
+// timer.
+void TableWalk::PostPass() noexcept {
+  try {
+    QMetaObject::invokeMethod(
+        this, [this] { form_->Handle([this] { Pass(false); }); },
+        Qt::QueuedConnection);
+  } catch (...) {
+  }
+}
+
+void TableWalk::Pass(bool onTimer) {
+  if (!running_)
+    return;
+  if (onTimer)
+    PaceFlushes();
+  std::exception_ptr error;
+  try {
+    QElapsedTimer own;
+    own.start();
+    const bool timeUp = StoreRows(QDeadlineTimer(kPassMs));
+    passMsSinceFlush_ += own.elapsed();
+    if (!engineDone_ || next_ < taken_.size()) {
+      ShowRows(false);
+      progress_->Update(engine_->Progress());
+      // Rows left over wait for the next pass, after the events that came
+      // meanwhile; otherwise the engine tells when it has more.
+      if (timeUp)
+        PostPass();
+      return;
+    }
+    error = engine_->Error();
+  } catch (...) {
+    // Only memory runs out here, storing or showing rows: the walk ends.
+    engine_->Cancel();
+    error = std::current_exception();
+  }
+  Finish(error);
+}
+
+// Stores the rows taken and takes more, until the engine has none ready or
+// the deadline passes (then true).
+bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
+  for (;;) {
+    if (next_ == taken_.size()) {
+      if (engineDone_)
+        return false;
+      taken_.clear();
+      next_ = 0;
+      engineDone_ = !engine_->Take(taken_);
+      if (taken_.empty())
+        return false;
+    }
+    const int count = static_cast<int>(
+        std::min(taken_.size() - next_, std::size_t{kRowsPerLook}));
+    table_.Put(stored_, taken_.data() + next_, count);
+    stored_ += count; // counted once stored
+    rowsTerms_ = terms_;
+    next_ += static_cast<std::size_t>(count);
+    if (deadline.hasExpired())
+      return true;
+  }
+}
+
+// The grid counts the rows stored (row 1 stays while the walk has none);
+// the view hears of them now and then, and when the walk ends.
+void TableWalk::ShowRows(bool now) {
+  grid_.SetRowCount(1 + std::max(stored_, 1));
+  if (now || sinceFlush_.elapsed() >= flushEveryMs_) {
+    QElapsedTimer cost;
+    cost.start();
+    grid_.Flush();
+    flushMs_ = cost.elapsed();
+    flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * flushMs_);
+    sinceFlush_.start();
+    passMsSinceFlush_ = 0;
+    viewPending_ = true;
+  }
+}
+
+// On the first timer pass after a flush: the loop's time since then beyond
+// the timer's wait and the passes' own work went mostly to the view, which
+// repaints what it heard of (a view that measures its rows pays for every
+// row there). Flushes are spaced to keep the view's share small.
+void TableWalk::PaceFlushes() {
+  if (!viewPending_)
+    return;
+  viewPending_ = false;
+  const qint64 view =
+      std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs - passMsSinceFlush_);
+  flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * (flushMs_ + view));
+}
+
+void TableWalk::Finish(std::exception_ptr error) {
+  running_ = false;
+  timer_.stop();
+  // The rows not stored go first, and on a full memory the boundary's
+  // reserve too: the view and the message both need some.
+  std::vector<TSeriesRow>().swap(taken_);
+  next_ = 0;
+  bool outOfMemory = OutOfMemory(error);
+  if (outOfMemory)
+    ReleaseMemoryReserve();
+  progress_.reset();
+  try {
+    ShowRows(true);
+  } catch (const std::bad_alloc &) {
+    outOfMemory = true; // the view lags; the rows are all stored
+  }
+  emit Ended();
+  if (outOfMemory)
+    throw TableFull(stored_);
+  if (error != nullptr)
+    std::rethrow_exception(error);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The window's walk, off the GUI thread and into the table. The walk engine
+// (tabulation/walkengine.h) computes the rows on its workers; the GUI thread
+// takes the finished ones in order, in passes of the event loop that come
+// when the engine says rows are ready and on a 10 ms timer, stores them in
+// the SeriesTable and then raises the grid's row count to match. A pass
+// stores rows for at most about 8 ms and returns to the loop, so the window
+// answers all through the walk; after a delay the progress dialog
+// (ui/progress.*) offers «Отмена».
+//
+// A row is stored before the grid counts it, so the table never shows an
+// empty or half row. Whatever ends a walk early (an error of the walk,
+// memory running out, «Отмена», Stop()) keeps the rows stored before it. An
+// error is thrown from the pass that meets it, inside the form's boundary,
+// once the walk has ended and Ended() has been emitted; running out of memory
+// is thrown as an EOutOfMemory that says how many rows the table kept.
+
+#include "tabulation/series.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SeriesTable;
+class TForm;
+class TStringGrid;
+class WalkEngine;
+class WalkProgress;
+
+class TableWalk : public QObject {
+  Q_OBJECT
+
+public:
+  // The table and the grid outlive the walk; the grid shows the table.
+  TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid);
+  ~TableWalk() override;
+
+  // Starts a walk and returns at once. The table holds at most one row,
+  // which the walk's first row replaces. separator and typedStep (h as
+  // typed) are for the walk's error messages.
+  void Start(float a, float b, float h, std::int32_t n,
+             const std::string &separator, const std::string &typedStep);
+  bool Running() const { return running_; }
+  // The n of the walk whose rows the table holds: the last one that stored
+  // a row.
+  std::int32_t RowsTerms() const { return rowsTerms_; }
+  // Ends the walk in flight now, keeping the rows stored; throws nothing of
+  // the walk's.
+  void Stop();
+
+  // Worker threads for the walks started from now on; 0 (the default) for
+  // every CPU the process may use.
+  void SetThreads(int threads) { threads_ = threads; }
+  // How long a walk runs before its progress dialog shows.
+  void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
+
+signals:
+  // The walk has ended, whatever ended it.
+  void Ended();
+
+private:
+  void PostPass() noexcept;
+  void Pass(bool onTimer);
+  void PaceFlushes();
+  bool StoreRows(const QDeadlineTimer &deadline);
+  void ShowRows(bool now);
+  void Finish(std::exception_ptr error);
+
+  TForm *form_;
+  SeriesTable &table_;
+  TStringGrid &grid_;
+  int threads_ = 0;
+  int progressDelayMs_ = 500;
+  std::int32_t terms_ = 0, rowsTerms_ = 0; // the n walking, and the table's
+  int engineThreads_ = -1;                 // what the engine was made with
+  std::unique_ptr<WalkEngine> engine_;
+  std::unique_ptr<WalkProgress> progress_;
+  QTimer timer_;
+  QElapsedTimer sinceFlush_;
+  qint64 flushEveryMs_ = 0;
+  qint64 flushMs_ = 0;            // the last flush's own time
+  qint64 passMsSinceFlush_ = 0;   // the passes' time since it
+  bool viewPending_ = false;      // its repaint not yet measured
+  std::vector<TSeriesRow> taken_; // from the engine, stored from next_ on
+  std::size_t next_ = 0;
+  int stored_ = 0; // rows of this walk in the table
+  bool running_ = false;
+  bool engineDone_ = false; // the engine has given its last rows
+};
