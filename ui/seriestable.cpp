@@ -2,11 +2,16 @@
 
 #include "tabulation/rowtexts.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
 QString FromUtf8(const std::string &text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+void AppendUtf16(const QString &text, std::u16string &out) {
+  out.append(reinterpret_cast<const char16_t *>(text.constData()),
+             static_cast<std::size_t>(text.size()));
 }
 } // namespace
 
@@ -23,6 +28,16 @@ QString SeriesTable::CellText(int col, int row) const {
   } catch (const std::bad_alloc &) {
     return {};
   }
+}
+
+void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
+  const std::string text = ::CellText(rows_.At(row), col, separator_);
+  // Digits, signs and most separators are ASCII: one UTF-16 unit a byte.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    out.append(text.begin(), text.end());
+  else
+    AppendUtf16(FromUtf8(text), out);
 }
 
 QString SeriesTable::FullValue(int col, int row) const {

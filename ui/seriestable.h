@@ -29,6 +29,7 @@ public:
   int RowCount() const override { return rows_.Size(); }
   QString CellText(int col, int row) const override;
   QString FullValue(int col, int row) const override;
+  void AppendCellText(int col, int row, std::u16string &out) const override;
 
 private:
   std::string separator_;

@@ -27,6 +27,17 @@ QString GridCells::Text(int col, int row) const {
   return {};
 }
 
+void GridCells::AppendText(int col, int row, std::u16string &out) const {
+  if (row > 0 && col >= 0 && col < Columns() && row < rows_ &&
+      FromSource(row) && !texts_.contains(QPoint(col, row))) {
+    source_->AppendCellText(col, row - 1, out);
+    return;
+  }
+  const QString text = Text(col, row);
+  out.append(reinterpret_cast<const char16_t *>(text.constData()),
+             static_cast<std::size_t>(text.size()));
+}
+
 QString GridCells::FullValue(int col, int row) const {
   if (col < 0 || col >= Columns() || row < 1 || row >= rows_ ||
       texts_.contains(QPoint(col, row)) || !FromSource(row))

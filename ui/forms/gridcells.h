@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class TGridRowSource;
@@ -31,6 +32,9 @@ public:
   // The text a cell shows: a written text over the source's; empty outside
   // the grid.
   QString Text(int col, int row) const;
+  // The same text appended to `out`, for copies: throws std::bad_alloc
+  // rather than leave a cell short.
+  void AppendText(int col, int row, std::u16string &out) const;
   // The source's full value behind a data cell, empty where the cell shows
   // a written text or the source has no such row.
   QString FullValue(int col, int row) const;

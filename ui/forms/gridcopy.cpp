@@ -41,11 +41,16 @@ bool GridCopy::Selected(int col, int row) const {
 bool GridCopy::Visit(
     const std::function<bool(const QStringList &cells)> &line) const {
   QStringList texts;
+  std::u16string text;
   for (qsizetype i = 0; i < lines_; ++i) {
     const int row = RowOf(i);
     texts.clear();
-    for (int col = box_.left(); col <= box_.right(); ++col)
-      texts.append(Selected(col, row) ? cells_.Text(col, row) : QString());
+    for (int col = box_.left(); col <= box_.right(); ++col) {
+      text.clear();
+      if (Selected(col, row))
+        cells_.AppendText(col, row, text);
+      texts.append(QString::fromUtf16(text.data(), qsizetype(text.size())));
+    }
     if (!line(texts))
       return false;
   }
@@ -59,11 +64,8 @@ void GridCopy::AppendLines(qsizetype first, qsizetype last,
     for (int col = box_.left(); col <= box_.right(); ++col) {
       if (col > box_.left())
         out += u'\t';
-      if (Selected(col, row)) {
-        const QString text = cells_.Text(col, row);
-        out.append(reinterpret_cast<const char16_t *>(text.constData()),
-                   std::size_t(text.size()));
-      }
+      if (Selected(col, row))
+        cells_.AppendText(col, row, out);
     }
     out += u'\n';
   }

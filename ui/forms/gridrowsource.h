@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 class TGridRowSource {
 public:
   virtual ~TGridRowSource() = default;
@@ -17,4 +19,14 @@ public:
   virtual QString CellText(int col, int row) const = 0;
   // The full value behind a cell, for its tooltip.
   virtual QString FullValue(int col, int row) const = 0;
+
+  // The same text as CellText, appended to `out`, for copies and saving:
+  // where CellText may leave a text empty rather than fail a paint, this
+  // throws (std::bad_alloc) rather than give a cell short. A source may
+  // write it without a QString of its own per cell.
+  virtual void AppendCellText(int col, int row, std::u16string &out) const {
+    const QString text = CellText(col, row);
+    out.append(reinterpret_cast<const char16_t *>(text.constData()),
+               static_cast<std::size_t>(text.size()));
+  }
 };
