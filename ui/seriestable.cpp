@@ -2,7 +2,6 @@
 
 #include "tabulation/rowtexts.h"
 
-#include <algorithm>
 #include <new>
 
 namespace {
@@ -32,12 +31,19 @@ QString SeriesTable::CellText(int col, int row) const {
 
 void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
   const std::string text = ::CellText(rows_.At(row), col, separator_);
-  // Digits, signs and most separators are ASCII: one UTF-16 unit a byte.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    out.append(text.begin(), text.end());
-  else
-    AppendUtf16(FromUtf8(text), out);
+  // Digits, signs and most separators are ASCII: one UTF-16 unit a byte,
+  // written in place (the copy reserved room for its lines).
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      out.resize(at);
+      AppendUtf16(FromUtf8(text), out);
+      return;
+    }
+    out[at + i] = byte;
+  }
 }
 
 QString SeriesTable::FullValue(int col, int row) const {
