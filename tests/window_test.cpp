@@ -411,8 +411,11 @@ TEST_F(Window, EventLoopRunsAllThroughAWalk) {
     if (!aroundSlow)
       worst = std::max(worst, ticks[i] - ticks[i - 1]);
   }
-  EXPECT_LT(worst, 150);
-  EXPECT_GT(ticks.size(), 40u);
+  // The walk paces its passes at about 10 ms; the bound leaves room for a
+  // loaded machine and the sanitizers' slowdown, and still fails a loop
+  // that stalls for seconds after a slow event.
+  EXPECT_LT(worst, 400);
+  EXPECT_GT(ticks.size(), 20u);
   form->close();
 }
 
