@@ -220,6 +220,25 @@ void CheckRow(const Inputs &in, const Plan &plan, const Outcome &out,
     Fail(in, "an infinity or NaN in a row", "row " + std::to_string(i + 1));
 }
 
+// Records what ended a walk: one of the walk's own errors, with its
+// message; anything else fails the input, `by` naming who raised it.
+void RecordEnd(const Inputs &in, std::exception_ptr error, Outcome &out,
+               const char *by) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EStepError &e) {
+    out.kind = Outcome::Kind::Step;
+    out.message = e.what();
+  } catch (const ERangeError &e) {
+    out.kind = Outcome::Kind::Range;
+    out.message = e.what();
+  } catch (const std::exception &e) {
+    Fail(in, by, e.what());
+  } catch (...) {
+    Fail(in, by, "something thrown that is not an exception");
+  }
+}
+
 Outcome Walk(const Inputs &in, const Plan &plan) {
   Outcome out;
   SeriesWalk walk(in.a, in.b, in.h, in.n);
@@ -240,16 +259,9 @@ Outcome Walk(const Inputs &in, const Plan &plan) {
     out.kind = in.abandonAtPoll != 0 && polls >= in.abandonAtPoll
                    ? Outcome::Kind::Abandoned
                    : Outcome::Kind::Done;
-  } catch (const EStepError &e) {
-    out.kind = Outcome::Kind::Step;
-    out.message = e.what();
-  } catch (const ERangeError &e) {
-    out.kind = Outcome::Kind::Range;
-    out.message = e.what();
-  } catch (const std::exception &e) {
-    Fail(in, "an error that is not the walk's", e.what());
   } catch (...) {
-    Fail(in, "something thrown that is not an exception");
+    RecordEnd(in, std::current_exception(), out,
+              "an error that is not the walk's");
   }
   CheckProgress(in, walk);
   try {
@@ -329,19 +341,8 @@ void CompareWithEngine(const Inputs &in, const Outcome &serial) {
     parallel.rows.insert(parallel.rows.end(), rows.begin(), rows.end());
   }
   parallel.kind = Outcome::Kind::Done;
-  if (const std::exception_ptr error = engine.Error()) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const EStepError &e) {
-      parallel.kind = Outcome::Kind::Step;
-      parallel.message = e.what();
-    } catch (const ERangeError &e) {
-      parallel.kind = Outcome::Kind::Range;
-      parallel.message = e.what();
-    } catch (const std::exception &e) {
-      Fail(in, "the engine raised what the walk does not", e.what());
-    }
-  }
+  if (const std::exception_ptr error = engine.Error())
+    RecordEnd(in, error, parallel, "the engine raised what the walk does not");
   if (!SameOutcome(serial, parallel))
     Fail(in, "the engine's rows or end differ from the serial walk's",
          std::to_string(parallel.rows.size()) + " rows against " +
