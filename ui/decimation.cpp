@@ -1,6 +1,8 @@
 #include "ui/decimation.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 ColumnMap::ColumnMap(double xFirst, double xLast, int columns)
@@ -132,13 +134,30 @@ ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
   bounds.push_back(count);
 
   std::vector<ThinnedRows> thinned(static_cast<std::size_t>(parts));
+  // What a part raised (memory running out) goes to the caller, after the
+  // join, as it would from one thread.
+  std::vector<std::exception_ptr> errors(thinned.size());
+  const auto thin = [&](std::size_t p) {
+    try {
+      thinned[p] = ThinRange(bounds[p], bounds[p + 1], row, cols);
+    } catch (...) {
+      errors[p] = std::current_exception();
+    }
+  };
   {
     std::vector<std::jthread> workers;
-    for (std::size_t p = 0; p < thinned.size(); ++p)
-      workers.emplace_back([&, p] {
-        thinned[p] = ThinRange(bounds[p], bounds[p + 1], row, cols);
-      });
+    workers.reserve(thinned.size());
+    for (std::size_t p = 0; p < thinned.size(); ++p) {
+      try {
+        workers.emplace_back(thin, p);
+      } catch (const std::system_error &) {
+        thin(p); // no thread for this part: the caller thins it
+      }
+    }
   } // the workers join here
+  for (const std::exception_ptr &error : errors)
+    if (error != nullptr)
+      std::rethrow_exception(error);
 
   ThinnedRows out = std::move(thinned.front());
   for (std::size_t p = 1; p < thinned.size(); ++p) {
