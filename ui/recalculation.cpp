@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 std::optional<TSeriesRow> RowWithTerms(float x, std::int32_t n,
                                        const std::function<bool()> &keepGoing,
@@ -100,9 +101,15 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
       std::thread::hardware_concurrency(), 1, std::max<std::size_t>(count, 1));
   {
     std::vector<std::jthread> workers;
-    for (std::size_t t = 0; t < threads; ++t)
-      workers.emplace_back(computeRange, count * t / threads,
-                           count * (t + 1) / threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t begin = count * t / threads,
+                        end = count * (t + 1) / threads;
+      try {
+        workers.emplace_back(computeRange, begin, end);
+      } catch (const std::system_error &) {
+        computeRange(begin, end); // no thread for this run: this one does it
+      }
+    }
   } // they join here
   job.finished = true;
   if (stop.stop_requested())
