@@ -166,7 +166,9 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
   }
   job.seq = claimSeq_++;
   Block &b = At(job.seq);
-  job.rows.swap(b.rows);
+  job.firstX = b.firstX;
+  job.rowsCut = b.cutRows;
+  job.rows.swap(b.rows); // the block's own buffer, back with Finish
   job.error = std::exchange(b.error, nullptr);
   job.last = b.last;
   return Task::kCompute;
@@ -182,11 +184,10 @@ bool RowQueue::HandOver(BlockJob &job) {
       started_ = job.started;
       cutEnded_ = cutEnded_ || job.last;
       Block &b = At(job.seq);
-      b.rows.swap(job.rows);
       b.error = std::exchange(job.error, nullptr);
       b.last = job.last;
-      b.cutRows = b.rows.size();
-      b.firstX = b.rows.empty() ? 0.0f : b.rows.front().x;
+      b.cutRows = job.rowsCut;
+      b.firstX = job.rowsCut > 0 ? job.firstX : 0.0f;
       b.terms.store(0, std::memory_order_relaxed);
       cutSeq_ = job.seq + 1;
       rowsInFlight_ += static_cast<std::int64_t>(b.cutRows);

@@ -6,9 +6,9 @@
 // share, and every member is safe to call from any thread; the consumer's
 // side (Open, Take, WaitFor, DueRow) from one thread at a time.
 //
-// Stepping x is serial and costs about a twentieth of a short row, so one
+// Stepping x is serial and costs about a hundredth of a short row, so one
 // worker at a time holds the right to cut: it steps x for up to rowsPerBlock
-// rows, hands the block over, and goes on cutting while fewer than cutAhead
+// rows, keeping only the first x and the count, hands the block over, and goes on cutting while fewer than cutAhead
 // blocks wait to be computed. The other workers take cut blocks in order,
 // compute their rows and deliver them (Finish), without waiting for the
 // cutter as long as blocks are cut ahead. The consumer takes finished rows
@@ -51,7 +51,11 @@ struct BlockJob {
   std::size_t rowsPerBlock = 0;
   float x = 0;          // the x sequence: the x of the last row cut, or a
   bool started = false; // whether the first x was tested
-  std::vector<TSeriesRow> rows; // once cut, x only; once computed, whole
+  // What a cut leaves: its rows are the rowsCut x values from firstX on,
+  // each the NextX of the one before, so that cutting writes no memory.
+  float firstX = 0;
+  std::size_t rowsCut = 0;
+  std::vector<TSeriesRow> rows; // the rows computed
   std::exception_ptr error;     // raised after the rows
   bool last = false;            // no block follows: the walk ends here
 };

@@ -39,8 +39,7 @@ bool FirstRowDue(float a, float h, long double end, std::string_view separator,
                  std::string_view typedStep) {
   if (!(end > a))
     return false;
-  // x + h formed in extended, stored as single.
-  const float second = static_cast<float>(a + static_cast<long double>(h));
+  const float second = NextX(a, h);
   if (!(second > a))
     throw EStepError(message::StepDoesNotStart(a, h, separator, typedStep));
   return true;
@@ -48,12 +47,10 @@ bool FirstRowDue(float a, float h, long double end, std::string_view separator,
 
 bool StepToNextRow(float &x, float h, long double end,
                    std::string_view separator, std::string_view typedStep) {
-  const long double sum = x + static_cast<long double>(h);
-  // x + h formed in extended, stored as single.
-  const float next = static_cast<float>(sum);
+  const float next = NextX(x, h);
   if (std::isinf(next)) {
     // Beyond single: an error only where a row would still be due.
-    if (sum < end)
+    if (x + static_cast<long double>(h) < end)
       throw ERangeError(message::NextXBeyondSingle(x, h, separator));
     return false;
   }

@@ -43,6 +43,12 @@ long double WalkEnd(float b, float h);
 bool FirstRowDue(float a, float h, long double end, std::string_view separator,
                  std::string_view typedStep = {});
 
+// The x after x: x + h formed in extended, stored as single. Every x of a
+// walk after its first is made by this one step.
+inline float NextX(float x, float h) {
+  return static_cast<float>(x + static_cast<long double>(h));
+}
+
 // Steps x to the x of the next row: false, x unchanged, when no row is due
 // any more. EStepError when x + h rounds back to x; ERangeError when the next
 // x lies beyond the single range while it would still be below end (a row

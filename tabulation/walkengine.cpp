@@ -220,49 +220,66 @@ void WalkEngine::Work(std::stop_token stop) {
 
 void WalkEngine::Cut(BlockJob &job) {
   // The x sequence of the serial walk, carried on from the block before.
-  job.rows.clear();
+  // Only the first x is kept: the worker that computes the block steps the
+  // same way from it, and the cutter, writing nothing, stays far ahead.
   job.error = nullptr;
   job.last = false;
   const WalkInputs &in = job.inputs;
+  float x = job.x;
+  std::size_t rows = 0;
   try {
-    job.rows.reserve(job.rowsPerBlock);
-    while (job.rows.size() < job.rowsPerBlock) {
-      const bool due =
-          job.started
-              ? StepToNextRow(job.x, in.h, in.end, *in.separator, *in.typedStep)
-              : FirstRowDue(in.a, in.h, in.end, *in.separator, *in.typedStep);
+    if (!job.started) {
       job.started = true;
-      if (!due) {
+      job.last =
+          !FirstRowDue(in.a, in.h, in.end, *in.separator, *in.typedStep);
+      rows = job.last ? 0 : 1;
+      job.firstX = x;
+    }
+    while (!job.last && rows < job.rowsPerBlock) {
+      // The step of StepToNextRow where it moves x on to a row that is due;
+      // anything else (the end, a stall, an overflow) is left to it.
+      const float next = NextX(x, in.h);
+      if (!(next > x && in.end > next) &&
+          !StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep)) {
         job.last = true;
         break;
       }
-      job.rows.push_back(TSeriesRow{job.x, 0.0f, 0.0f, 0.0});
+      if (rows++ == 0)
+        job.firstX = next;
+      x = next;
     }
   } catch (...) {
     job.error = std::current_exception();
     job.last = true;
   }
+  job.x = x;
+  job.rowsCut = rows;
 }
 
 void WalkEngine::Compute(BlockJob &job) {
   const WalkInputs &in = job.inputs;
-  std::size_t i = 0;
+  job.rows.clear();
   try {
-    for (; i < job.rows.size(); ++i) {
+    job.rows.reserve(job.rowsCut);
+    float x = job.firstX;
+    for (std::size_t i = 0; i < job.rowsCut; ++i) {
       if (queue_.Dropped(job))
         return;
-      RowInProgress row = BeginRow(job.rows[i].x, *in.separator);
+      // The steps the cutter took without an error or the end.
+      if (i > 0)
+        x = NextX(x, in.h);
+      RowInProgress row = BeginRow(x, *in.separator);
       while (!ContinueRow(row, in.n, kTermsPerPoll, *in.separator)) {
         if (queue_.Dropped(job))
           return;
         if (i == 0)
           queue_.ReportTerms(job, row.terms);
       }
-      job.rows[i] = row.row;
+      job.rows.push_back(row.row);
     }
   } catch (...) {
-    // An error of row i: the block, and the walk, end before it.
-    job.rows.resize(i);
+    // An error of the next row, or no memory for the block's rows: the
+    // block, and the walk, end after the rows computed.
     job.error = std::current_exception();
     job.last = true;
   }
