@@ -73,7 +73,7 @@ void RowQueue::Close(bool tell) {
     onReady_();
 }
 
-RowQueue::Taken RowQueue::Take(std::vector<TSeriesRow> &out,
+RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
                                std::exception_ptr &error) {
   std::unique_lock lock(mutex_);
   if (!open_)
@@ -83,7 +83,8 @@ RowQueue::Taken RowQueue::Take(std::vector<TSeriesRow> &out,
   std::int64_t end = begin;
   std::size_t count = 0;
   bool last = false;
-  while (!last && end < cutSeq_ && At(end).done) {
+  while (!last && end < cutSeq_ && At(end).done &&
+         (end == begin || count < maxRows)) {
     count += At(end).rows.size();
     last = At(end).last;
     ++end;
@@ -93,12 +94,12 @@ RowQueue::Taken RowQueue::Take(std::vector<TSeriesRow> &out,
     return Taken::kMore;
   }
   // The blocks in [begin, end) are finished and not touched again before
-  // takenSeq_ moves past them, so they are copied without the lock.
+  // takenSeq_ moves past them, so they are read without the lock.
   lock.unlock();
-  out.reserve(out.size() + count);
   for (std::int64_t seq = begin; seq < end; ++seq) {
     const std::vector<TSeriesRow> &rows = At(seq).rows;
-    out.insert(out.end(), rows.begin(), rows.end());
+    if (!rows.empty())
+      sink(rows.data(), rows.size());
   }
   lock.lock();
   if (walk != walk_.load(std::memory_order_relaxed))

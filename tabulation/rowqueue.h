@@ -77,11 +77,15 @@ public:
   // if the consumer waits to hear of rows.
   void Close(bool tell);
 
-  // Appends the rows of the finished blocks next in order to `out`, at once.
+  // Receives the rows of one block where they lie, without the lock.
+  using Sink = std::function<void(const TSeriesRow *rows, std::size_t count)>;
+
+  // Hands the rows of the finished blocks next in order to `sink`, a block
+  // at a time, at once: whole blocks, until they hold maxRows rows or more.
   // kEnded once the block that ends the walk is taken, `error` then holding
-  // what ended it (null when it completed). A std::bad_alloc growing `out`
-  // leaves the queue as it was.
-  Taken Take(std::vector<TSeriesRow> &out, std::exception_ptr &error);
+  // what ended it (null when it completed). An exception of the sink passes
+  // through and leaves the queue as it was.
+  Taken Take(const Sink &sink, std::size_t maxRows, std::exception_ptr &error);
   // Waits until Take() has something to give, at most `timeout`.
   bool WaitFor(std::chrono::nanoseconds timeout);
   // The x of the next row not taken and the terms of it summed so far; false

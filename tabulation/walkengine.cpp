@@ -108,31 +108,39 @@ bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
 }
 
 bool WalkEngine::Take(std::vector<TSeriesRow> &out) {
+  return Take([&out](const TSeriesRow *rows, std::size_t count) {
+    out.insert(out.end(), rows, rows + count);
+  });
+}
+
+bool WalkEngine::Take(const RowSink &sink, std::size_t maxRows) {
   if (ended_)
     return false;
   if (error_) // the start failed
     return Finished(error_, false);
   if (workers_.empty())
-    return TakeInline(out);
-  const std::size_t before = out.size();
+    return TakeInline(sink, maxRows);
   std::exception_ptr error;
   RowQueue::Taken taken;
   try {
-    taken = queue_.Take(out, error);
+    taken = queue_.Take(
+        [&](const TSeriesRow *rows, std::size_t count) {
+          sink(rows, count);
+          rows_ += static_cast<std::int64_t>(count);
+          lastX_ = rows[count - 1].x;
+        },
+        maxRows, error);
   } catch (...) {
-    // `out` could not grow: the walk ends after the rows taken before.
+    // The sink found no memory: the walk ends after the rows it took.
     queue_.Close(false);
     return Finished(std::current_exception(), false);
   }
-  rows_ += static_cast<std::int64_t>(out.size() - before);
-  if (out.size() > before)
-    lastX_ = out.back().x;
   if (taken == RowQueue::Taken::kMore)
     return true;
   return Finished(std::move(error), taken == RowQueue::Taken::kEnded);
 }
 
-bool WalkEngine::TakeInline(std::vector<TSeriesRow> &out) {
+bool WalkEngine::TakeInline(const RowSink &sink, std::size_t maxRows) {
   const auto cancelled = [this] {
     return inlineCancelled_.load(std::memory_order_relaxed);
   };
@@ -140,13 +148,22 @@ bool WalkEngine::TakeInline(std::vector<TSeriesRow> &out) {
     return Finished(nullptr, false);
   std::exception_ptr error;
   try {
-    TSeriesRow row;
-    for (std::int64_t left = kSliceTerms; left > 0 && !cancelled();
-         left -= RowCost(n_)) {
-      if (!inline_->Next(row, left))
-        break;
-      out.push_back(row);
-      ++rows_;
+    slice_.clear();
+    try {
+      TSeriesRow row;
+      for (std::int64_t left = kSliceTerms;
+           left > 0 && slice_.size() < maxRows && !cancelled();
+           left -= RowCost(n_)) {
+        if (!inline_->Next(row, left))
+          break;
+        slice_.push_back(row);
+      }
+    } catch (...) {
+      error = std::current_exception(); // after the rows of the slice
+    }
+    if (!slice_.empty()) {
+      sink(slice_.data(), slice_.size());
+      rows_ += static_cast<std::int64_t>(slice_.size());
     }
   } catch (...) {
     error = std::current_exception();

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stop_token>
 #include <string_view>
@@ -84,6 +85,16 @@ public:
   // may have got its last rows in that same call.
   bool Take(std::vector<TSeriesRow> &out);
 
+  // Receives rows where the engine holds them, until the call returns.
+  using RowSink = RowQueue::Sink;
+  // Take() for a consumer that keeps rows elsewhere, with one copy: the rows
+  // ready go to `sink` in order, some rows at a time, about maxRows at most
+  // (the engine's blocks are whole; with workers, at least one). An
+  // exception of the sink (std::bad_alloc) ends the walk after the rows of
+  // the calls that returned, and is Error().
+  bool Take(const RowSink &sink,
+            std::size_t maxRows = std::numeric_limits<std::size_t>::max());
+
   // Waits at most `timeout` until Take() has rows or the end to give; true
   // when it has. Returns at once without workers.
   bool WaitFor(std::chrono::milliseconds timeout);
@@ -114,7 +125,7 @@ private:
   void Work(std::stop_token stop);
   static void Cut(BlockJob &job);
   void Compute(BlockJob &job);
-  bool TakeInline(std::vector<TSeriesRow> &out);
+  bool TakeInline(const RowSink &sink, std::size_t maxRows);
   bool Finished(std::exception_ptr error, bool complete);
 
   const std::function<void()> onReady_;
@@ -126,6 +137,7 @@ private:
   long double end_ = 0;
   std::int32_t n_ = 0;
   std::optional<SeriesWalk> inline_; // the walk when there are no workers
+  std::vector<TSeriesRow> slice_;    // its rows of one Take()
   std::atomic<bool> inlineCancelled_{false};
   std::exception_ptr error_;
   std::int64_t rows_ = 0;

@@ -311,6 +311,37 @@ TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
   }
 }
 
+TEST(Engine, ASinkTakesBoundedSlicesAndItsOutOfMemoryEndsTheWalk) {
+  // The window stores rows straight from the engine's blocks: a store that
+  // cannot grow ends the walk after the rows it took, as the walk's error.
+  const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
+  const Outcome serial = Serial(c);
+  for (int threads : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    WalkEngine engine(threads);
+    engine.SetBlockTerms(1000); // blocks of 100 rows
+    engine.Start(c.a, c.b, c.h, c.n);
+    Outcome out;
+    const auto sink = [&](const TSeriesRow *rows, std::size_t count) {
+      if (out.rows.size() >= 4000)
+        throw std::bad_alloc();
+      out.rows.insert(out.rows.end(), rows, rows + count);
+    };
+    for (std::size_t before = 0; engine.Take(sink, 150);) {
+      EXPECT_LE(out.rows.size() - before, threads > 0 ? 200u : 150u)
+          << "whole blocks until they hold the bound";
+      before = out.rows.size();
+      engine.WaitFor(60s);
+    }
+    EXPECT_EQ(Describe(engine.Error()), "std::bad_alloc");
+    EXPECT_EQ(engine.Rows(), static_cast<std::int64_t>(out.rows.size()));
+    ASSERT_GE(out.rows.size(), 4000u);
+    ASSERT_LT(out.rows.size(), serial.rows.size());
+    for (std::size_t i = 0; i < out.rows.size(); ++i)
+      ASSERT_TRUE(SameBits(out.rows[i], serial.rows[i])) << "row " << i + 1;
+  }
+}
+
 TEST(Engine, ProgressRunsFromZeroToOneForEveryInput) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -16,7 +16,7 @@ constexpr int kTimerMs = 10;       // a pass at least this often
 constexpr int kPassMs = 8;         // rows stored in one pass, at most
 constexpr int kFlushMs = 40;       // the view hears of new rows this often,
 constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
-constexpr int kRowsPerLook = 4096; // rows stored between looks at the clock
+constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
 // Running out of memory, with the rows the table kept; the text is written
 // without the heap, which has just refused.
@@ -68,8 +68,6 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   }
   progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,
                                              [this] { Stop(); });
-  taken_.clear();
-  next_ = 0;
   stored_ = 0;
   engineDone_ = false;
   terms_ = n;
@@ -111,7 +109,7 @@ void TableWalk::Pass(bool onTimer) {
     own.start();
     const bool timeUp = StoreRows(QDeadlineTimer(kPassMs));
     passMsSinceFlush_ += own.elapsed();
-    if (!engineDone_ || next_ < taken_.size()) {
+    if (!engineDone_) {
       ShowRows(false);
       progress_->Update(engine_->Progress());
       // Rows left over wait for the next pass, after the events that came
@@ -129,28 +127,24 @@ void TableWalk::Pass(bool onTimer) {
   Finish(error);
 }
 
-// Stores the rows taken and takes more, until the engine has none ready or
-// the deadline passes (then true).
+// Stores the rows the engine has ready, straight from its blocks, until it
+// has none or the deadline passes (then true). A row store that cannot grow
+// ends the walk in the engine, with std::bad_alloc as its error.
 bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
-  for (;;) {
-    if (next_ == taken_.size()) {
-      if (engineDone_)
-        return false;
-      taken_.clear();
-      next_ = 0;
-      engineDone_ = !engine_->Take(taken_);
-      if (taken_.empty())
-        return false;
-    }
-    const int count = static_cast<int>(
-        std::min(taken_.size() - next_, std::size_t{kRowsPerLook}));
-    table_.Put(stored_, taken_.data() + next_, count);
-    stored_ += count; // counted once stored
+  const auto store = [this](const TSeriesRow *rows, std::size_t count) {
+    table_.Put(stored_, rows, static_cast<int>(count));
+    stored_ += static_cast<int>(count); // counted once stored
     rowsTerms_ = terms_;
-    next_ += static_cast<std::size_t>(count);
+  };
+  while (!engineDone_) {
+    const int before = stored_;
+    engineDone_ = !engine_->Take(store, kRowsPerLook);
+    if (stored_ == before)
+      return false;
     if (deadline.hasExpired())
-      return true;
+      return !engineDone_;
   }
+  return false;
 }
 
 // The grid counts the rows stored (row 1 stays while the walk has none);
@@ -185,10 +179,8 @@ void TableWalk::PaceFlushes() {
 void TableWalk::Finish(std::exception_ptr error) {
   running_ = false;
   timer_.stop();
-  // The rows not stored go first, and on a full memory the boundary's
-  // reserve too: the view and the message both need some.
-  std::vector<TSeriesRow>().swap(taken_);
-  next_ = 0;
+  // On a full memory the boundary's reserve goes first: the view and the
+  // message both need some.
   bool outOfMemory = OutOfMemory(error);
   if (outOfMemory)
     ReleaseMemoryReserve();

@@ -27,7 +27,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <vector>
 
 class SeriesTable;
 class TForm;
@@ -89,8 +88,6 @@ private:
   qint64 flushMs_ = 0;            // the last flush's own time
   qint64 passMsSinceFlush_ = 0;   // the passes' time since it
   bool viewPending_ = false;      // its repaint not yet measured
-  std::vector<TSeriesRow> taken_; // from the engine, stored from next_ on
-  std::size_t next_ = 0;
   int stored_ = 0; // rows of this walk in the table
   bool running_ = false;
   bool engineDone_ = false; // the engine has given its last rows
