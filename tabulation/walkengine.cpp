@@ -15,10 +15,16 @@ namespace {
 constexpr std::int64_t kDefaultBlockTerms = 16384;
 // Bounds a block of very short rows (n < 8): 2048 rows are 48 KiB.
 constexpr std::int64_t kMaxBlockRows = 2048;
-// Cut and not yet taken: enough to ride out a consumer that takes in bursts,
-// or a worker that the system holds up while it computes the block due next.
-// Up to one block per worker is cut ahead of the workers.
+// Cut and not yet taken: enough to ride out a consumer that takes in bursts
+// (a repaint, a slow event) or a worker that the system holds up while it
+// computes the block due next. At least kBlocksPerWorker blocks a worker, and
+// more while they hold fewer than kRowsInFlight rows (6 MiB): long rows make
+// small blocks of long work, and eight blocks of them last only a few
+// milliseconds on two workers. Up to one block per worker is cut ahead of
+// the workers.
 constexpr std::size_t kBlocksPerWorker = 8;
+constexpr std::int64_t kRowsInFlight = std::int64_t{1} << 18;
+constexpr std::size_t kMaxBlocksInFlight = 1024;
 // Work of one Take() without workers: a few milliseconds.
 constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
@@ -36,7 +42,9 @@ int WalkEngine::UsableCpus() {
 
 WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
     : onReady_(std::move(onReady)),
-      queue_(kBlocksPerWorker * static_cast<std::size_t>(std::max(threads, 1)),
+      queue_(std::max(kMaxBlocksInFlight,
+                      kBlocksPerWorker *
+                          static_cast<std::size_t>(std::max(threads, 1))),
              onReady_),
       blockTerms_(kDefaultBlockTerms) {
   workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
@@ -82,12 +90,15 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
     } else {
       const std::int64_t rows =
           std::clamp(blockTerms_ / RowCost(n), std::int64_t{1}, kMaxBlockRows);
+      const std::size_t blocks = std::max(
+          kBlocksPerWorker * workers_.size(),
+          std::min(kMaxBlocksInFlight,
+                   static_cast<std::size_t>(kRowsInFlight / rows)));
       queue_.Open(
           WalkInputs{a, h, end_, n,
                      std::make_shared<const std::string>(decimalSeparator),
                      std::make_shared<const std::string>(typedStep)},
-          static_cast<std::size_t>(rows), kBlocksPerWorker * workers_.size(),
-          workers_.size());
+          static_cast<std::size_t>(rows), blocks, workers_.size());
       return; // the first block tells of itself
     }
   } catch (...) {

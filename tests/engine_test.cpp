@@ -274,7 +274,7 @@ TEST(Engine, DestroyingARunningEngineReturnsPromptly) {
 }
 
 TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
-  const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
+  const Case c = {"a hundred thousand short rows", 0.0f, 1.0f, 1e-5f, 10};
   const Outcome want = Serial(c);
   for (int threads : {1, 3, 8}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -287,8 +287,10 @@ TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
     ExpectSame(out, want);
     EXPECT_GT(engine.PeakRowsInFlight(), 0);
     EXPECT_LE(engine.PeakRowsInFlight(), engine.RowsInFlightBound());
-    EXPECT_LE(engine.RowsInFlightBound(),
-              8 * threads * 10); // a few blocks each
+    // A few MiB of rows, whatever the blocks.
+    EXPECT_LE(engine.RowsInFlightBound(), std::int64_t{1} << 18);
+    EXPECT_LT(engine.RowsInFlightBound(),
+              static_cast<std::int64_t>(want.rows.size()) / 4);
   }
 }
 
