@@ -147,11 +147,11 @@ bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
   return false;
 }
 
-// The grid counts the rows stored (row 1 stays while the walk has none);
-// the view hears of them now and then, and when the walk ends.
+// The grid counts the rows stored (row 1 stays while the walk has none) now
+// and then, and when the walk ends: each new count repaints the view.
 void TableWalk::ShowRows(bool now) {
-  grid_.SetRowCount(1 + std::max(stored_, 1));
   if (now || sinceFlush_.elapsed() >= flushEveryMs_) {
+    grid_.SetRowCount(1 + std::max(stored_, 1));
     QElapsedTimer cost;
     cost.start();
     grid_.Flush();

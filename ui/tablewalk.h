@@ -3,8 +3,9 @@
 // The window's walk, off the GUI thread and into the table. The walk engine
 // (tabulation/walkengine.h) computes the rows on its workers; the GUI thread
 // takes the finished ones in order, in passes of the event loop that come
-// when the engine says rows are ready and on a 10 ms timer, stores them in
-// the SeriesTable and then raises the grid's row count to match. A pass
+// when the engine says rows are ready and on a 10 ms timer, and stores them
+// in the SeriesTable; every 40 ms or more it raises the grid's row count to
+// match, each new count costing the view a repaint. A pass
 // stores rows for at most about 8 ms and returns to the loop, so the window
 // answers all through the walk; after a delay the progress dialog
 // (ui/progress.*) offers «Отмена».
