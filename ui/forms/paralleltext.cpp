@@ -57,8 +57,12 @@ QString ParallelText(qsizetype count, qsizetype charsPerLine,
       const qsizetype first = count * qsizetype(t) / threads;
       const qsizetype last = count * qsizetype(t + 1) / threads;
       try {
-        pieces[t].reserve(std::size_t((last - first) * charsPerLine));
-        append(first, last, pieces[t]);
+        // Built apart and moved in: the strings of the vector share cache
+        // lines, and every append writes the string's size.
+        std::u16string piece;
+        piece.reserve(std::size_t((last - first) * charsPerLine));
+        append(first, last, piece);
+        pieces[t] = std::move(piece);
       } catch (...) {
         errors[t] = std::current_exception();
       }
