@@ -1,5 +1,7 @@
 #include "ui/decimation.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -120,8 +122,7 @@ ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
   const double first = row(0).x, last = row(count - 1).x;
   const Columns cols{first, last, columns, ColumnMap(first, last, columns)};
   if (threads <= 0)
-    threads =
-        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::max(QThread::idealThreadCount(), 1); // affinity's CPUs
   const auto parts = static_cast<int>(
       std::clamp<std::int64_t>(count / kRowsPerThread, 1, threads));
   if (parts == 1)

@@ -1,5 +1,7 @@
 #include "ui/recalculation.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -97,8 +99,10 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
       job.Fail("Неизвестная ошибка");
     }
   };
+  // The CPUs the process may use (its affinity), not all the machine has.
   const std::size_t threads = std::clamp<std::size_t>(
-      std::thread::hardware_concurrency(), 1, std::max<std::size_t>(count, 1));
+      static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)), 1,
+      std::max<std::size_t>(count, 1));
   {
     std::vector<std::jthread> workers;
     for (std::size_t t = 0; t < threads; ++t) {

@@ -1,5 +1,7 @@
 #include "ui/forms/paralleltext.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <barrier>
 #include <exception>
@@ -12,7 +14,8 @@ namespace {
 constexpr qsizetype kLinesPerThread = 4096;
 
 qsizetype ThreadsFor(qsizetype count) {
-  const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+  // The CPUs the process may use (its affinity), not all the machine has.
+  const qsizetype cores = std::max(QThread::idealThreadCount(), 1);
   return std::clamp<qsizetype>(count / kLinesPerThread, 1, cores);
 }
 } // namespace
