@@ -8,10 +8,6 @@ namespace {
 QString FromUtf8(const std::string &text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-void AppendUtf16(const QString &text, std::u16string &out) {
-  out.append(reinterpret_cast<const char16_t *>(text.constData()),
-             static_cast<std::size_t>(text.size()));
-}
 } // namespace
 
 SeriesTable::SeriesTable(std::string decimalSeparator)

@@ -33,9 +33,7 @@ void GridCells::AppendText(int col, int row, std::u16string &out) const {
     source_->AppendCellText(col, row - 1, out);
     return;
   }
-  const QString text = Text(col, row);
-  out.append(reinterpret_cast<const char16_t *>(text.constData()),
-             static_cast<std::size_t>(text.size()));
+  AppendUtf16(Text(col, row), out);
 }
 
 QString GridCells::FullValue(int col, int row) const {

@@ -24,9 +24,16 @@ public:
   // where CellText may leave a text empty rather than fail a paint, this
   // throws (std::bad_alloc) rather than give a cell short. A source may
   // write it without a QString of its own per cell.
-  virtual void AppendCellText(int col, int row, std::u16string &out) const {
-    const QString text = CellText(col, row);
-    out.append(reinterpret_cast<const char16_t *>(text.constData()),
-               static_cast<std::size_t>(text.size()));
-  }
+  virtual void AppendCellText(int col, int row, std::u16string &out) const;
 };
+
+// Appends the UTF-16 units of `text` to `out`.
+inline void AppendUtf16(const QString &text, std::u16string &out) {
+  out.append(reinterpret_cast<const char16_t *>(text.constData()),
+             static_cast<std::size_t>(text.size()));
+}
+
+inline void TGridRowSource::AppendCellText(int col, int row,
+                                           std::u16string &out) const {
+  AppendUtf16(CellText(col, row), out);
+}
