@@ -229,16 +229,16 @@ void TStringGrid::ColumnPressed(int col) {
   if (last < 1 || col < 0)
     return;
   const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-  const QPoint top(col, 1), bottom(col, last);
   if (keys & Qt::ShiftModifier && anchor_.x() >= 0) {
-    selection_->ExtendLast(QPoint(anchor_.x(), 1), bottom);
-  } else {
-    if (keys & Qt::ControlModifier)
-      selection_->Add(top, bottom);
-    else
-      selection_->Set(top, bottom);
-    anchor_ = top;
+    ColumnEntered(col); // from the anchor's column to this one
+    return;
   }
+  const QPoint top(col, 1), bottom(col, last);
+  if (keys & Qt::ControlModifier)
+    selection_->Add(top, bottom);
+  else
+    selection_->Set(top, bottom);
+  anchor_ = top;
   current_ = QPoint(col, TopRow());
   viewport()->update();
 }
