@@ -1,5 +1,7 @@
 #include "ui/recalculation.h"
 
+#include "ui/forms/form.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
     } catch (const std::exception &error) {
       job.Fail(error.what());
     } catch (...) {
-      job.Fail("Неизвестная ошибка");
+      job.Fail(kUnknownError);
     }
   };
   // The CPUs the process may use (its affinity), not all the machine has.

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr qsizetype kFlushAt = 1 << 16; // bytes gathered before a write
+constexpr auto kWriteStopped = "запись прервалась (нет места на диске?)";
 
 QString Quoted(const QString &field, QChar delimiter) {
   const bool quote = field.contains(delimiter) || field.contains('"') ||
@@ -33,10 +34,10 @@ QString Reason(const QSaveFile &file, const QString &fileName) {
       why = "файл не открывается для записи";
     break;
   case QFileDevice::NoError: // a write that stopped short, errno unsaid
-    return "запись прервалась (нет места на диске?)";
+    return kWriteStopped;
   case QFileDevice::WriteError:
   case QFileDevice::ResourceError:
-    why = "запись прервалась (нет места на диске?)";
+    why = kWriteStopped;
     break;
   case QFileDevice::RenameError:
     why = "готовый файл не удалось поставить на место прежнего";

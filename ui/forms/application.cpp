@@ -54,7 +54,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ::ShowException(MessageParent(), "Неизвестная ошибка");
+    ::ShowException(MessageParent(), kUnknownError);
   }
   return false;
 }

@@ -14,7 +14,6 @@ namespace {
 
 constexpr auto kDesignFace = "MS Sans Serif";
 constexpr auto kOutOfMemory = "Недостаточно памяти: действие не выполнено.";
-constexpr auto kUnknownError = "Неизвестная ошибка";
 
 // Once per application: a Linux face for the design's font, and Qt's own
 // Russian texts for standard buttons, like the rest of the window.

@@ -50,3 +50,5 @@ void ShowException(QWidget *parent, const std::exception &error) noexcept;
 // The same for a thrown object that is not a std::exception: `message` is
 // shown as it is.
 void ShowException(QWidget *parent, const char *message) noexcept;
+// What such an object is shown as.
+inline constexpr char kUnknownError[] = "Неизвестная ошибка";
