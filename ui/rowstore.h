@@ -19,7 +19,6 @@ public:
   // Size() on are appended. The store grows before it counts: when memory
   // runs out it throws std::bad_alloc and holds just the rows it held.
   void Put(int at, const TSeriesRow *rows, int count);
-  void Set(int i, const TSeriesRow &row) { Put(i, &row, 1); }
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 

@@ -23,7 +23,6 @@ public:
   void Put(int at, const TSeriesRow *rows, int count) {
     rows_.Put(at, rows, count);
   }
-  void Set(int i, const TSeriesRow &row) { rows_.Set(i, row); }
   void Truncate(int size) { rows_.Truncate(size); }
 
   int RowCount() const override { return rows_.Size(); }
