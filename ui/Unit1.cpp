@@ -272,7 +272,9 @@ void TForm1::SetProgressDelay(int ms) { walk_->SetProgressDelay(ms); }
 void TForm1::SetWalkThreads(int threads) { walk_->SetThreads(threads); }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-  walk_->Stop(); // a walk in flight ends with the window
+  // A walk in flight ends with the window, inside the boundary: even that
+  // may find the memory gone.
+  Handle([this] { walk_->Stop(); });
   if (plot_ != nullptr)
     plot_->close();
   TForm::closeEvent(event);

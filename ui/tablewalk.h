@@ -53,7 +53,8 @@ public:
   // a row.
   std::int32_t RowsTerms() const { return rowsTerms_; }
   // Ends the walk in flight now, keeping the rows stored; throws nothing of
-  // the walk's.
+  // the walk's, only the EOutOfMemory of a view that found no memory to show
+  // them (call it inside the form's boundary).
   void Stop();
 
   // Worker threads for the walks started from now on; 0 (the default) for
