@@ -1,6 +1,6 @@
 #include "ui/decimation.h"
 
-#include <QThread>
+#include "tabulation/walkengine.h"
 
 #include <algorithm>
 #include <exception>
@@ -122,7 +122,7 @@ ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
   const double first = row(0).x, last = row(count - 1).x;
   const Columns cols{first, last, columns, ColumnMap(first, last, columns)};
   if (threads <= 0)
-    threads = std::max(QThread::idealThreadCount(), 1); // affinity's CPUs
+    threads = WalkEngine::UsableCpus();
   const auto parts = static_cast<int>(
       std::clamp<std::int64_t>(count / kRowsPerThread, 1, threads));
   if (parts == 1)

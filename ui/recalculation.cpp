@@ -1,8 +1,7 @@
 #include "ui/recalculation.h"
 
+#include "tabulation/walkengine.h"
 #include "ui/forms/form.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -101,9 +100,8 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
       job.Fail(kUnknownError);
     }
   };
-  // The CPUs the process may use (its affinity), not all the machine has.
   const std::size_t threads = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)), 1,
+      static_cast<std::size_t>(WalkEngine::UsableCpus()), 1,
       std::max<std::size_t>(count, 1));
   {
     std::vector<std::jthread> workers;
