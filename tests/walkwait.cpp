@@ -2,6 +2,8 @@
 
 #include "ui/Unit1.h"
 
+#include <gtest/gtest.h>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -12,5 +14,8 @@ bool WaitForWalk(TForm1 &form, int timeoutMs) {
   QObject::connect(&form, &TForm1::WalkEnded, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
-  return !form.Walking();
+  if (!form.Walking())
+    return true;
+  ADD_FAILURE() << "the walk has not ended within " << timeoutMs << " ms";
+  return false;
 }

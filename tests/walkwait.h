@@ -6,5 +6,6 @@
 class TForm1;
 
 // Runs the event loop until the window's walk has ended (at once when none
-// runs), at most `timeoutMs`; false on a timeout.
+// runs), at most `timeoutMs`. A timeout is a failure of the test, reported
+// here for every caller; it returns false.
 bool WaitForWalk(TForm1 &form, int timeoutMs = 120000);
