@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,17 @@ const Case kCases[] = {
     {"a far above b", 5.0f, 1.0f, 0.1f, 10},
 };
 
+// The serial walk of each of kCases, walked once for every test.
+const std::vector<Outcome> &SerialOfCases() {
+  static const std::vector<Outcome> outcomes = [] {
+    std::vector<Outcome> out;
+    for (const Case &c : kCases)
+      out.push_back(Serial(c));
+    return out;
+  }();
+  return outcomes;
+}
+
 // One engine per thread count serves every case and block size in turn.
 class EngineAgainstSerial : public testing::TestWithParam<int> {};
 
@@ -141,10 +153,11 @@ TEST_P(EngineAgainstSerial, RowsAndErrorsMatchTheSerialWalk) {
       continue; // no blocks without workers
     if (terms != 0)
       engine.SetBlockTerms(terms);
-    for (const Case &c : kCases) {
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      const Case &c = kCases[i];
       SCOPED_TRACE(std::string(c.name) + ", block terms " +
                    std::to_string(terms));
-      ExpectSame(Parallel(engine, c), Serial(c));
+      ExpectSame(Parallel(engine, c), SerialOfCases()[i]);
     }
   }
 }
@@ -199,14 +212,18 @@ TEST(Engine, AConsumerThatTakesOnlyWhenToldGetsEveryRowAndTheEnd) {
       {"refused", 0.1f, 1.0f, 0.0f, 10},
       {"no rows", 5.0f, 1.0f, 0.1f, 10},
   };
+  std::vector<Outcome> serial;
+  for (const Case &c : cases)
+    serial.push_back(Serial(c));
   for (int threads : {0, 1, 3}) {
     NotifiedConsumer consumer(threads);
-    for (const Case &c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case &c = cases[i];
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
                    " threads");
       Outcome out;
       ASSERT_TRUE(consumer.Walk(c, out)) << "no notification came";
-      ExpectSame(out, Serial(c));
+      ExpectSame(out, serial[i]);
     }
   }
 }
