@@ -130,24 +130,11 @@ struct Outcome {
   std::string error;
 };
 
+// typedH: the text typed for h, which the walk is told when it is not null.
 template <typename Error>
-Outcome WalkUntil(float a, float b, float h, std::int32_t n) {
-  Outcome out;
-  try {
-    TabulateSeries(a, b, h, n,
-                   [&](const TSeriesRow &r) { out.rows.push_back(r); });
-    ADD_FAILURE() << "the walk ended without an error";
-  } catch (const Error &e) {
-    out.error = e.what();
-  }
-  return out;
-}
-
-// WalkUntil with no terms, for a walk told the text typed for h (or not,
-// when typedH is null).
-template <typename Error>
-Outcome WalkTypedUntil(float a, float b, float h, const char *typedH) {
-  SeriesWalk walk(a, b, h, 0);
+Outcome WalkUntil(float a, float b, float h, std::int32_t n,
+                  const char *typedH = nullptr) {
+  SeriesWalk walk(a, b, h, n);
   if (typedH != nullptr)
     walk.SetTypedStep(typedH);
   Outcome out;
@@ -191,7 +178,7 @@ TEST(Walk, StepThatCannotMoveXIsRefusedBeforeAnyRow) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome out = WalkTypedUntil<EStepError>(c.a, 1.0f, c.h, c.typed);
+    const Outcome out = WalkUntil<EStepError>(c.a, 1.0f, c.h, 0, c.typed);
     EXPECT_TRUE(out.rows.empty());
     EXPECT_NE(out.error.find(c.says), std::string::npos) << out.error;
   }
@@ -206,7 +193,7 @@ TEST(Walk, StepLostLaterStopsAfterTheRowsDelivered) {
             std::string::npos)
       << out.error;
   const Outcome typed =
-      WalkTypedUntil<EStepError>(16777212.0f, 16777300.0f, 1.0f, "1,0");
+      WalkUntil<EStepError>(16777212.0f, 16777300.0f, 1.0f, 0, "1,0");
   EXPECT_EQ(typed.rows.size(), 5u);
   EXPECT_NE(typed.error.find("Шаг h = «1,0» слишком мал для x = 16777216"),
             std::string::npos)
