@@ -206,15 +206,12 @@ BENCHMARK(CopyMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // Ctrl+A and a copy of the million rows, against the bare serial walk of
 // the same rows, in turns.
 void CopyAgainstBareWalk(benchmark::State &state) {
-  using Clock = std::chrono::steady_clock;
   FillMillionRows();
   TStringGrid *grid = window->StringGrid1;
   double walkSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    TabulateSeries(0.0f, 1.0f, 0.000001f, 10, [&](const TSeriesRow &row) {
-      benchmark::DoNotOptimize(row);
-    });
+    BareWalk(kMillionRows);
     const auto walked = Clock::now();
     QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
     grid->CopySelection();
