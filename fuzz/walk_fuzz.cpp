@@ -331,6 +331,10 @@ void CompareWithEngine(const Inputs &in, const Outcome &serial) {
     return; // the engine has no poll to abandon with
   static WalkEngine engine(3);
   engine.SetBlockTerms(1 + std::bit_cast<std::uint32_t>(in.b) % 4096);
+  // Now and then every unfinished block is computed twice.
+  engine.SetLateAfter(std::bit_cast<std::uint32_t>(in.a) % 4 == 0
+                          ? std::chrono::nanoseconds(0)
+                          : std::chrono::milliseconds(1));
   engine.Start(in.a, in.b, in.h, in.n);
   Outcome parallel;
   std::vector<TSeriesRow> rows;

@@ -6,6 +6,9 @@
 
 namespace {
 constexpr auto kNoLast = std::numeric_limits<std::int64_t>::max();
+constexpr auto kNever = std::chrono::nanoseconds::max();
+// A block is late once computed for this many times the walk's average.
+constexpr int kLateFactor = 4;
 } // namespace
 
 RowQueue::RowQueue(std::size_t blocks, std::function<void()> onReady)
@@ -30,8 +33,59 @@ bool RowQueue::DueReady() const {
   return takenSeq_ < cutSeq_ && At(takenSeq_).done;
 }
 
+std::chrono::nanoseconds RowQueue::LateAfter() const {
+  return lateAfter_.count() == 0
+             ? lateAfter_
+             : std::max(lateAfter_, kLateFactor * blockTime_);
+}
+
+bool RowQueue::Late(const Block &b, Clock::time_point now) const {
+  return !b.done && !b.second && now - b.claimed >= LateAfter();
+}
+
+// The first block computed, not finished and with one copy only, that is
+// late at `now`, or -1; `next` then tells when the first of them will be.
+std::int64_t RowQueue::LateBlock(Clock::time_point now,
+                                 Clock::time_point &next) const {
+  next = Clock::time_point::max();
+  if (!open_ || lateAfter_ == kNever)
+    return -1;
+  const std::int64_t last = lastSeq_.load(std::memory_order_relaxed);
+  const std::int64_t end =
+      last == kNoLast ? claimSeq_ : std::min(claimSeq_, last + 1);
+  for (std::int64_t seq = takenSeq_; seq < end; ++seq) {
+    const Block &b = At(seq);
+    if (b.done || b.second)
+      continue;
+    if (Late(b, now))
+      return seq;
+    next = std::min(next, b.claimed + LateAfter());
+  }
+  return -1;
+}
+
+void RowQueue::Claim(std::int64_t seq, bool second, BlockJob &job) {
+  Block &b = At(seq);
+  job.walk = walk_.load(std::memory_order_relaxed);
+  job.inputs = inputs_;
+  job.seq = seq;
+  job.firstX = b.firstX;
+  job.rowsCut = b.cutRows;
+  job.error = b.error; // a copy: the other copy may need it too
+  job.last = b.last;
+  job.second = second;
+  if (second) {
+    b.second = true; // job.rows stays the worker's own
+  } else {
+    job.rows.swap(b.rows); // the block's own buffer, back with Finish
+    if (lateAfter_ != kNever)
+      b.claimed = Clock::now();
+  }
+}
+
 void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
-                    std::size_t blocksInFlight, std::size_t cutAhead) {
+                    std::size_t blocksInFlight, std::size_t cutAhead,
+                    std::chrono::nanoseconds lateAfter) {
   {
     std::lock_guard lock(mutex_);
     walk_.fetch_add(1, std::memory_order_relaxed);
@@ -46,10 +100,14 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     cutEnded_ = false;
     wantReady_ = true;
     takenSeq_ = claimSeq_ = cutSeq_ = 0;
+    delivered_.store(0, std::memory_order_relaxed);
     rowsInFlight_ = peakRowsInFlight_ = 0;
+    lateAfter_ = std::max(lateAfter, std::chrono::nanoseconds{0});
+    blockTime_ = std::chrono::nanoseconds{0};
     for (std::size_t i = 0; i < capacity_; ++i) {
       Block &b = blocks_[i];
-      b.done = b.last = false;
+      b.done.store(false, std::memory_order_relaxed);
+      b.last = b.second = false;
       b.error = nullptr;
       b.cutRows = 0;
     }
@@ -107,11 +165,12 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   for (std::int64_t seq = begin; seq < end; ++seq) {
     Block &b = At(seq);
     rowsInFlight_ -= static_cast<std::int64_t>(std::exchange(b.cutRows, 0));
-    b.done = false;
+    b.done.store(false, std::memory_order_relaxed);
     if (b.last)
       error = std::exchange(b.error, nullptr);
   }
   takenSeq_ = end;
+  delivered_.store(end, std::memory_order_relaxed);
   if (last)
     open_ = false;
   const bool readyNow = !last && DueReady();
@@ -150,14 +209,38 @@ std::int64_t RowQueue::RowsInFlightBound() const {
 }
 
 RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
+  const auto work = [this] { return Pending() || CanCut(); };
   std::unique_lock lock(mutex_);
-  if (!workWaits_.wait(lock, stop, [this] { return Pending() || CanCut(); }))
-    return Task::kStop;
-  job.walk = walk_.load(std::memory_order_relaxed);
-  job.inputs = inputs_;
+  for (;;) {
+    if (stop.stop_requested())
+      return Task::kStop;
+    const Clock::time_point now =
+        lateAfter_ == kNever ? Clock::time_point{} : Clock::now();
+    // The block the consumer waits for goes before any other once late.
+    if (lateAfter_ != kNever && open_ && takenSeq_ < claimSeq_ &&
+        takenSeq_ <= lastSeq_.load(std::memory_order_relaxed) &&
+        Late(At(takenSeq_), now)) {
+      Claim(takenSeq_, true, job);
+      return Task::kCompute;
+    }
+    if (work())
+      break;
+    Clock::time_point next;
+    const std::int64_t late = LateBlock(now, next);
+    if (late >= 0) {
+      Claim(late, true, job);
+      return Task::kCompute;
+    }
+    if (next == Clock::time_point::max())
+      workWaits_.wait(lock, stop, work);
+    else
+      workWaits_.wait_until(lock, stop, next, work);
+  }
   // Cut while too few blocks wait, so that nobody waits for the cutter.
   if (!Pending() ||
       (CanCut() && static_cast<std::size_t>(cutSeq_ - claimSeq_) < cutAhead_)) {
+    job.walk = walk_.load(std::memory_order_relaxed);
+    job.inputs = inputs_;
     cutting_ = true;
     job.seq = cutSeq_;
     job.rowsPerBlock = rowsPerBlock_;
@@ -165,13 +248,7 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
     job.started = started_;
     return Task::kCut;
   }
-  job.seq = claimSeq_++;
-  Block &b = At(job.seq);
-  job.firstX = b.firstX;
-  job.rowsCut = b.cutRows;
-  job.rows.swap(b.rows); // the block's own buffer, back with Finish
-  job.error = std::exchange(b.error, nullptr);
-  job.last = b.last;
+  Claim(claimSeq_++, false, job);
   return Task::kCompute;
 }
 
@@ -188,6 +265,7 @@ bool RowQueue::HandOver(BlockJob &job) {
       b.error = std::exchange(job.error, nullptr);
       b.last = job.last;
       b.cutRows = job.rowsCut;
+      b.second = false;
       b.firstX = job.rowsCut > 0 ? job.firstX : 0.0f;
       b.terms.store(0, std::memory_order_relaxed);
       cutSeq_ = job.seq + 1;
@@ -206,11 +284,16 @@ bool RowQueue::HandOver(BlockJob &job) {
 }
 
 bool RowQueue::Dropped(const BlockJob &job) const {
+  // Once the block is taken its place may hold a later block: a done seen
+  // there means this block's rows are in, or were taken, either way.
   return job.walk != walk_.load(std::memory_order_relaxed) ||
-         job.seq > lastSeq_.load(std::memory_order_relaxed);
+         job.seq > lastSeq_.load(std::memory_order_relaxed) ||
+         job.seq < delivered_.load(std::memory_order_relaxed) ||
+         At(job.seq).done.load(std::memory_order_relaxed);
 }
 
 void RowQueue::ReportTerms(const BlockJob &job, std::int64_t terms) {
+  std::lock_guard lock(mutex_); // the block's place stays its own meanwhile
   if (!Dropped(job))
     At(job.seq).terms.store(terms, std::memory_order_relaxed);
 }
@@ -220,12 +303,18 @@ void RowQueue::Finish(BlockJob &job) {
   {
     std::lock_guard lock(mutex_);
     if (Dropped(job))
-      return;
+      return; // job.rows stays the worker's
     Block &b = At(job.seq);
+    if (!job.second && lateAfter_ != kNever) {
+      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          Clock::now() - b.claimed);
+      blockTime_ = blockTime_.count() == 0 ? took
+                                           : blockTime_ + (took - blockTime_) / 8;
+    }
     b.rows.swap(job.rows);
     b.error = std::exchange(job.error, nullptr);
     b.last = job.last;
-    b.done = true;
+    b.done.store(true, std::memory_order_relaxed);
     if (job.last) {
       // An error cuts the walk short: no block after this one is wanted.
       cutEnded_ = true;

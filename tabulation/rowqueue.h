@@ -15,9 +15,15 @@
 // strictly in order, a block at a time, so a slow consumer holds the workers
 // back once blocksInFlight blocks are cut and not taken.
 //
+// A block whose worker falls behind (the system runs something else on its
+// CPU) holds up every row after it. Once such a block is late, a worker with
+// nothing else to do, or the next one to look for work if the block is the
+// one the consumer waits for, computes it a second time: the rows are the
+// same bits either way, and whichever copy finishes first is delivered.
+//
 // Each walk opened is a new generation: a block of a dropped walk, or one
-// after the block that ended the walk, is thrown away when it arrives, and
-// Dropped() tells its worker to stop early.
+// after the block that ended the walk, or the slower copy of a late block, is
+// thrown away when it arrives, and Dropped() tells its worker to stop early.
 
 #include "tabulation/series.h"
 
@@ -58,6 +64,7 @@ struct BlockJob {
   std::vector<TSeriesRow> rows; // the rows computed
   std::exception_ptr error;     // raised after the rows
   bool last = false;            // no block follows: the walk ends here
+  bool second = false;          // the second copy of a late block
 };
 
 class RowQueue {
@@ -70,9 +77,13 @@ public:
   // all there was (see WalkEngine); it must not throw.
   RowQueue(std::size_t blocks, std::function<void()> onReady);
 
-  // Drops the walk in flight and opens a new one.
+  // Drops the walk in flight and opens a new one. A block is late once it
+  // has been computed for lateAfter and for four times as long as the blocks
+  // of the walk take on average; lateAfter = nanoseconds::max(): never, 0: at
+  // once (for tests: every block may be computed twice).
   void Open(WalkInputs inputs, std::size_t rowsPerBlock,
-            std::size_t blocksInFlight, std::size_t cutAhead);
+            std::size_t blocksInFlight, std::size_t cutAhead,
+            std::chrono::nanoseconds lateAfter);
   // Drops the walk in flight: Take() reports kDropped. `tell`: call onReady
   // if the consumer waits to hear of rows.
   void Close(bool tell);
@@ -95,8 +106,9 @@ public:
   std::int64_t RowsInFlightBound() const;
 
   // Waits for work of the open walk and fills `job` for it: kCompute, a cut
-  // block with the x of its rows; kCut, the right to cut the next block, with
-  // where the x sequence stands; kStop once `stop` is requested.
+  // block with the x of its rows (job.second: a late block's second copy);
+  // kCut, the right to cut the next block, with where the x sequence stands;
+  // kStop once `stop` is requested.
   Task Next(std::stop_token stop, BlockJob &job);
   // Hands over the block just cut. True when the cutter is to cut the next
   // one too (`job` then set for it), false when it gave the right back.
@@ -105,16 +117,23 @@ public:
   bool Dropped(const BlockJob &job) const;
   // Progress inside a long row of the job.
   void ReportTerms(const BlockJob &job, std::int64_t terms);
-  // Delivers the computed block; job.rows gets a spare buffer back.
+  // Delivers the computed block; job.rows gets a spare buffer back, or keeps
+  // its own when the rows are not wanted.
   void Finish(BlockJob &job);
 
 private:
-  struct Block {
+  using Clock = std::chrono::steady_clock;
+
+  // A line each: workers poll `done` of their own block.
+  struct alignas(64) Block {
     std::vector<TSeriesRow> rows;
     std::exception_ptr error;
     std::size_t cutRows = 0;
     float firstX = 0;
-    bool done = false, last = false;
+    bool last = false;
+    bool second = false; // a second copy is computed
+    Clock::time_point claimed;
+    std::atomic<bool> done{false}; // written under the lock
     std::atomic<std::int64_t> terms{0};
   };
 
@@ -124,6 +143,10 @@ private:
   bool CanCut() const;
   bool Pending() const;
   bool DueReady() const;
+  std::chrono::nanoseconds LateAfter() const;
+  bool Late(const Block &b, Clock::time_point now) const;
+  std::int64_t LateBlock(Clock::time_point now, Clock::time_point &next) const;
+  void Claim(std::int64_t seq, bool second, BlockJob &job);
 
   const std::size_t capacity_;
   const std::unique_ptr<Block[]> blocks_;
@@ -146,9 +169,12 @@ private:
   // [claimSeq_, cutSeq_) are cut and wait for a worker.
   std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;
   std::int64_t rowsInFlight_ = 0, peakRowsInFlight_ = 0;
+  std::chrono::nanoseconds lateAfter_ = std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds blockTime_{0}; // the walk's average, from firsts
 
   // Also read by workers without the lock, each on a line of its own so
   // that the writes around the lock do not evict them.
   alignas(64) std::atomic<std::uint64_t> walk_{0};
   alignas(64) std::atomic<std::int64_t> lastSeq_{0}; // blocks after it: none
+  alignas(64) std::atomic<std::int64_t> delivered_{0}; // takenSeq_, for polls
 };

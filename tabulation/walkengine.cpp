@@ -25,6 +25,11 @@ constexpr std::int64_t kMaxBlockRows = 2048;
 constexpr std::size_t kBlocksPerWorker = 8;
 constexpr std::int64_t kRowsInFlight = std::int64_t{1} << 18;
 constexpr std::size_t kMaxBlocksInFlight = 1024;
+// A block computed for longer than this (and than four times the walk's
+// average) is late: a free worker computes it too. Blocks of more work than
+// kMaxSecondTerms (one long row) are never computed twice.
+constexpr std::chrono::nanoseconds kLateAfter = std::chrono::milliseconds(1);
+constexpr std::int64_t kMaxSecondTerms = 4 * kDefaultBlockTerms;
 // Work of one Take() without workers: a few milliseconds.
 constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
@@ -46,7 +51,7 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
                       kBlocksPerWorker *
                           static_cast<std::size_t>(std::max(threads, 1))),
              onReady_),
-      blockTerms_(kDefaultBlockTerms) {
+      blockTerms_(kDefaultBlockTerms), lateAfter_(kLateAfter) {
   workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
   for (int i = 0; i < threads; ++i) {
     try {
@@ -67,6 +72,10 @@ WalkEngine::~WalkEngine() {
 
 void WalkEngine::SetBlockTerms(std::int64_t terms) {
   blockTerms_ = std::max<std::int64_t>(terms, 1);
+}
+
+void WalkEngine::SetLateAfter(std::chrono::nanoseconds after) {
+  lateAfter_ = after;
 }
 
 void WalkEngine::Start(float a, float b, float h, std::int32_t n,
@@ -98,7 +107,10 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
           WalkInputs{a, h, end_, n,
                      std::make_shared<const std::string>(decimalSeparator),
                      std::make_shared<const std::string>(typedStep)},
-          static_cast<std::size_t>(rows), blocks, workers_.size());
+          static_cast<std::size_t>(rows), blocks, workers_.size(),
+          rows * RowCost(n) <= kMaxSecondTerms
+              ? lateAfter_
+              : std::chrono::nanoseconds::max());
       return; // the first block tells of itself
     }
   } catch (...) {
@@ -239,8 +251,8 @@ void WalkEngine::Work(std::stop_token stop) {
       while (queue_.HandOver(job));
       break;
     case RowQueue::Task::kCompute:
-      Compute(job);
-      queue_.Finish(job);
+      if (Compute(job))
+        queue_.Finish(job);
       break;
     }
   }
@@ -284,23 +296,31 @@ void WalkEngine::Cut(BlockJob &job) {
   job.rowsCut = rows;
 }
 
-void WalkEngine::Compute(BlockJob &job) {
+bool WalkEngine::Compute(BlockJob &job) {
   const WalkInputs &in = job.inputs;
   job.rows.clear();
   try {
+    if (job.second) {
+      // Memory for a second copy may run out without ending the walk.
+      try {
+        job.rows.reserve(job.rowsCut);
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+    }
     job.rows.reserve(job.rowsCut);
     float x = job.firstX;
     for (std::size_t i = 0; i < job.rowsCut; ++i) {
       if (queue_.Dropped(job))
-        return;
+        return true;
       // The steps the cutter took without an error or the end.
       if (i > 0)
         x = NextX(x, in.h);
       RowInProgress row = BeginRow(x, *in.separator);
       while (!ContinueRow(row, in.n, kTermsPerPoll, *in.separator)) {
         if (queue_.Dropped(job))
-          return;
-        if (i == 0)
+          return true;
+        if (i == 0 && !job.second)
           queue_.ReportTerms(job, row.terms);
       }
       job.rows.push_back(row.row);
@@ -311,4 +331,5 @@ void WalkEngine::Compute(BlockJob &job) {
     job.error = std::current_exception();
     job.last = true;
   }
+  return true;
 }

@@ -11,7 +11,9 @@
 // workers compute blocks in parallel with the serial walk's own code
 // (tabulation/series.h), and finished blocks wait in a bounded queue
 // (tabulation/rowqueue.h) until they are taken: a slow consumer holds the
-// workers back instead of piling up rows. When no worker thread could be
+// workers back instead of piling up rows. A block whose worker falls behind
+// is computed a second time by a free worker, so that one held-up thread does
+// not hold up the rows after it. When no worker thread could be
 // started, the consumer's own thread runs the serial walk inside Take(), a
 // slice of bounded work per call.
 //
@@ -71,6 +73,10 @@ public:
   // Terms of work per block (rows times max(n, 1)) for walks started from
   // now on; the default suits both short and long rows.
   void SetBlockTerms(std::int64_t terms);
+  // How long a block is computed before it is late and a free worker
+  // computes it too (see tabulation/rowqueue.h), for walks started from now
+  // on; 0: at once, so that tests meet both copies everywhere.
+  void SetLateAfter(std::chrono::nanoseconds after);
 
   // Starts the walk of TabulateSeries(a, b, h, n), cancelling the one
   // running; returns at once. decimalSeparator and typedStep (h as the user
@@ -124,13 +130,16 @@ public:
 private:
   void Work(std::stop_token stop);
   static void Cut(BlockJob &job);
-  void Compute(BlockJob &job);
+  // False when the rows are not to be delivered (a second copy without
+  // memory).
+  bool Compute(BlockJob &job);
   bool TakeInline(const RowSink &sink, std::size_t maxRows);
   bool Finished(std::exception_ptr error, bool complete);
 
   const std::function<void()> onReady_;
   RowQueue queue_;
   std::int64_t blockTerms_;
+  std::chrono::nanoseconds lateAfter_;
 
   // The consumer's view of the current walk.
   float a_ = 0, h_ = 0;

@@ -146,17 +146,26 @@ TEST_P(EngineAgainstSerial, RowsAndErrorsMatchTheSerialWalk) {
   const int threads = GetParam();
   WalkEngine engine(threads);
   ASSERT_EQ(engine.Threads(), threads);
-  // 0 is the default block size; 1 gives a block per row.
-  const std::int64_t blockTerms[] = {0, 1, 30, 1000};
-  for (std::int64_t terms : blockTerms) {
-    if (threads == 0 && terms != 0)
+  // Block terms 0 is the default block size, 1 a block per row; lateness 0
+  // has a free worker compute every unfinished block a second time, so that
+  // either copy may be the one delivered.
+  const struct {
+    std::int64_t blockTerms;
+    bool secondCopies;
+  } configs[] = {{0, false}, {1, false}, {30, false},
+                 {1000, false}, {0, true}, {30, true}};
+  for (const auto &config : configs) {
+    if (threads == 0 && (config.blockTerms != 0 || config.secondCopies))
       continue; // no blocks without workers
-    if (terms != 0)
-      engine.SetBlockTerms(terms);
+    if (config.blockTerms != 0)
+      engine.SetBlockTerms(config.blockTerms);
+    if (config.secondCopies)
+      engine.SetLateAfter(0ns);
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
       const Case &c = kCases[i];
       SCOPED_TRACE(std::string(c.name) + ", block terms " +
-                   std::to_string(terms));
+                   std::to_string(config.blockTerms) +
+                   (config.secondCopies ? ", second copies" : ""));
       ExpectSame(Parallel(engine, c), SerialOfCases()[i]);
     }
   }
