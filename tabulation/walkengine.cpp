@@ -1,5 +1,6 @@
 #include "tabulation/walkengine.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -35,6 +36,29 @@ constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
 
+// The CPUs of the process's affinity mask, in order; empty when unknown.
+std::vector<int> AffinityCpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set))
+        cpus.push_back(cpu);
+  return cpus;
+}
+
+// Keeps the calling thread on one CPU. Left to wander, workers woken
+// together are often put two to a CPU for milliseconds while other CPUs
+// idle, and the walk waits on the halves. A worker held up on its CPU by
+// another program loses only its own blocks, which free workers compute too.
+void StayOn(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set); // a hint only
+}
+
 } // namespace
 
 int WalkEngine::UsableCpus() {
@@ -53,9 +77,25 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
              onReady_),
       blockTerms_(kDefaultBlockTerms), lateAfter_(kLateAfter) {
   workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
+  // From the CPU after the caller's, so that fewer workers than CPUs leave
+  // the consumer's CPU to it, and engines of several processes spread out.
+  // A lone worker is left free: nobody can compute its late blocks.
+  const std::vector<int> cpus =
+      threads > 1 ? AffinityCpus() : std::vector<int>{};
+  const auto here = std::find(cpus.begin(), cpus.end(), sched_getcpu());
+  const std::size_t first =
+      here == cpus.end() ? 0 : static_cast<std::size_t>(here - cpus.begin()) + 1;
   for (int i = 0; i < threads; ++i) {
+    const int cpu =
+        cpus.empty()
+            ? -1
+            : cpus[(first + static_cast<std::size_t>(i)) % cpus.size()];
     try {
-      workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+      workers_.emplace_back([this, cpu](std::stop_token stop) {
+        if (cpu >= 0)
+          StayOn(cpu);
+        Work(stop);
+      });
     } catch (const std::system_error &) {
       break; // go on with the threads there are
     }

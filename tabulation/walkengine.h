@@ -6,8 +6,9 @@
 // ready whenever it is told rows are ready, and shows progress.
 //
 // The pool starts with the engine and serves every walk until the engine
-// goes. One worker at a time steps x exactly as the serial walk does and cuts
-// the x values into blocks of about the same work (rows times terms); the
+// goes; with more than one worker, each stays on a CPU of its own. One
+// worker at a time steps x exactly as the serial walk does and cuts the x
+// values into blocks of about the same work (rows times terms); the
 // workers compute blocks in parallel with the serial walk's own code
 // (tabulation/series.h), and finished blocks wait in a bounded queue
 // (tabulation/rowqueue.h) until they are taken: a slow consumer holds the
