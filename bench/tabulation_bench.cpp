@@ -3,7 +3,11 @@
 // row costs no more than computing the row at n = 10; the engine takes, as a
 // share of the serial walk's time for the same rows, at most 0.12 (million
 // short rows) and 0.08 (long rows) on 15 cores, 0.6 and 0.55 on two threads,
-// 1.1 on one thread.
+// 1.1 on one thread. Beside the engine, the same rows computed by as many
+// threads taking chunks of a list of x made beforehand, nothing cut, nothing
+// kept in order, nothing delivered: what the machine itself gives at the
+// time (its CPUs may share cores with other work), the floor of any
+// parallel walk.
 
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
@@ -12,11 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +163,96 @@ void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
   state.counters["best ratio"] = bestParallel / bestSerial;
 }
 
+// The rows of `w` on `threads` threads, each on a CPU of its own, taking
+// chunks of the engine's block size from a list of x made beforehand.
+class KnownXSplit {
+public:
+  KnownXSplit(const Walk &w, int threads)
+      : w_(w), chunk_(std::clamp<std::size_t>(
+                   16384 / static_cast<std::size_t>(std::max(w.n, 1)), 1,
+                   2048)) {
+    TabulateSeries(w.a, w.b, w.h, w.n,
+                   [&](const TSeriesRow &row) { xs_.push_back(row.x); });
+    for (int i = 0; i < threads; ++i)
+      threads_.emplace_back([this, i, threads](std::stop_token stop) {
+        Share(stop, i);
+      });
+  }
+  ~KnownXSplit() {
+    for (std::jthread &t : threads_)
+      t.request_stop();
+    round_.fetch_add(1);
+    round_.notify_all();
+  }
+  void Run() {
+    next_.store(0);
+    left_.store(static_cast<int>(threads_.size()));
+    round_.fetch_add(1);
+    round_.notify_all();
+    for (int left = left_.load(); left != 0; left = left_.load())
+      left_.wait(left);
+  }
+
+private:
+  void Share(std::stop_token stop, int i) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(i % CPU_SETSIZE, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    for (std::uint64_t seen = 0;;) {
+      round_.wait(seen);
+      seen = round_.load();
+      if (stop.stop_requested())
+        return;
+      for (std::size_t begin = next_.fetch_add(chunk_); begin < xs_.size();
+           begin = next_.fetch_add(chunk_)) {
+        const std::size_t end = std::min(xs_.size(), begin + chunk_);
+        for (std::size_t k = begin; k < end; ++k) {
+          RowInProgress row = BeginRow(xs_[k], ",");
+          while (!ContinueRow(row, w_.n, kTermsPerPoll, ","))
+            ;
+          benchmark::DoNotOptimize(row.row);
+        }
+      }
+      if (left_.fetch_sub(1) == 1)
+        left_.notify_one();
+    }
+  }
+
+  const Walk w_;
+  const std::size_t chunk_;
+  std::vector<float> xs_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::uint64_t> round_{0};
+  std::atomic<int> left_{0};
+  std::vector<std::jthread> threads_; // last: joined first
+};
+
+void KnownXAgainstSerial(benchmark::State &state, const Walk &w,
+                            int threads) {
+  using Clock = std::chrono::steady_clock;
+  KnownXSplit split(w, threads);
+  double serial = 0, parallel = 0, bestSerial = 1e9, bestParallel = 1e9;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (SerialRows(w) != w.rows)
+      state.SkipWithError("a walk went wrong");
+    const auto t1 = Clock::now();
+    split.Run();
+    const auto t2 = Clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    const double p = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(p);
+    serial += s;
+    parallel += p;
+    bestSerial = std::min(bestSerial, s);
+    bestParallel = std::min(bestParallel, p);
+  }
+  state.counters["threads"] = threads;
+  state.counters["ratio"] = parallel / serial;
+  state.counters["best ratio"] = bestParallel / bestSerial;
+}
+
 // Thread counts measured: every usable CPU, two, one.
 std::vector<int> EngineThreads() {
   std::vector<int> counts = {WalkEngine::UsableCpus(), 2, 1};
@@ -172,6 +272,15 @@ void RegisterEngineBenchmarks() {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(iterations)
           ->UseManualTime();
+  for (const auto &[w, iterations] : walks)
+    benchmark::RegisterBenchmark(
+        ("KnownX" + std::string(w->name) +
+         "/threads:" + std::to_string(WalkEngine::UsableCpus()))
+            .c_str(),
+        KnownXAgainstSerial, *w, WalkEngine::UsableCpus())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations)
+        ->UseManualTime();
 }
 
 // Keeps each benchmark's time per iteration so main can print the ratio, and
@@ -205,7 +314,8 @@ int main(int argc, char **argv) {
   RegisterEngineBenchmarks();
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  std::printf("\nengine time / serial walk time, same rows, %d usable CPUs:\n",
+  std::printf("\nengine time / serial walk time, same rows, %d usable CPUs "
+              "(KnownX: the machine's floor, no engine):\n",
               WalkEngine::UsableCpus());
   for (const std::string &line : recorder.engineLines)
     std::printf("  %s\n", line.c_str());
