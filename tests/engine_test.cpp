@@ -325,10 +325,19 @@ TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
   // reservation fails.
   const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
   const Outcome serial = Serial(c);
-  for (int threads : {1, 3}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    WalkEngine engine(threads);
+  // With every block copied, second copies meet the failures too: they
+  // are dropped, and the walk still ends where a block of its own fails.
+  const struct {
+    int threads;
+    bool secondCopies;
+  } configs[] = {{1, false}, {3, false}, {3, true}};
+  for (const auto &config : configs) {
+    SCOPED_TRACE(std::to_string(config.threads) + " threads" +
+                 (config.secondCopies ? ", second copies" : ""));
+    WalkEngine engine(config.threads);
     engine.SetBlockTerms(10000);
+    if (config.secondCopies)
+      engine.SetLateAfter(0ns);
     FailAllocationsOf(1000 * sizeof(TSeriesRow), 3);
     const Outcome out = Parallel(engine, c);
     FailAllocationsOf(0, 0);
