@@ -8,8 +8,8 @@
 //
 // Stepping x is serial and costs about a hundredth of a short row, so one
 // worker at a time holds the right to cut: it steps x for up to rowsPerBlock
-// rows, keeping only the first x and the count, hands the block over, and goes on cutting while fewer than cutAhead
-// blocks wait to be computed. The other workers take cut blocks in order,
+// rows, keeping only the first x and the count, hands the block over, and
+// goes on cutting while fewer than cutAhead blocks wait to be computed. The other workers take cut blocks in order,
 // compute their rows and deliver them (Finish), without waiting for the
 // cutter as long as blocks are cut ahead. The consumer takes finished rows
 // strictly in order, a block at a time, so a slow consumer holds the workers
