@@ -102,7 +102,10 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     takenSeq_ = claimSeq_ = cutSeq_ = 0;
     delivered_.store(0, std::memory_order_relaxed);
     rowsInFlight_ = peakRowsInFlight_ = 0;
-    lateAfter_ = std::max(lateAfter, std::chrono::nanoseconds{0});
+    // Beyond an hour is never: deadlines stay far from the clock's end.
+    lateAfter_ = lateAfter > std::chrono::hours(1)
+                     ? kNever
+                     : std::max(lateAfter, std::chrono::nanoseconds{0});
     blockTime_ = std::chrono::nanoseconds{0};
     for (std::size_t i = 0; i < capacity_; ++i) {
       Block &b = blocks_[i];
@@ -221,6 +224,8 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
         takenSeq_ <= lastSeq_.load(std::memory_order_relaxed) &&
         Late(At(takenSeq_), now)) {
       Claim(takenSeq_, true, job);
+      if (work())
+        workWaits_.notify_one(); // this worker was maybe woken for it
       return Task::kCompute;
     }
     if (work())
@@ -306,6 +311,8 @@ void RowQueue::Finish(BlockJob &job) {
       return; // job.rows stays the worker's
     Block &b = At(job.seq);
     if (!job.second && lateAfter_ != kNever) {
+      // Only first copies delivered count: a held-up block overtaken by its
+      // second copy would stretch the average, and with it the lateness.
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
           Clock::now() - b.claimed);
       blockTime_ = blockTime_.count() == 0 ? took

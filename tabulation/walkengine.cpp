@@ -77,19 +77,15 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
              onReady_),
       blockTerms_(kDefaultBlockTerms), lateAfter_(kLateAfter) {
   workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
-  // From the CPU after the caller's, so that fewer workers than CPUs leave
-  // the consumer's CPU to it, and engines of several processes spread out.
-  // A lone worker is left free: nobody can compute its late blocks.
-  const std::vector<int> cpus =
-      threads > 1 ? AffinityCpus() : std::vector<int>{};
-  const auto here = std::find(cpus.begin(), cpus.end(), sched_getcpu());
-  const std::size_t first =
-      here == cpus.end() ? 0 : static_cast<std::size_t>(here - cpus.begin()) + 1;
+  // A worker for each CPU, each on its own. Fewer workers are left to the
+  // system, which spreads a few threads well and may move them away from
+  // other load; a lone worker, whose late blocks nobody else can compute,
+  // too.
+  std::vector<int> cpus = AffinityCpus();
+  if (threads < 2 || cpus.size() != static_cast<std::size_t>(threads))
+    cpus.clear();
   for (int i = 0; i < threads; ++i) {
-    const int cpu =
-        cpus.empty()
-            ? -1
-            : cpus[(first + static_cast<std::size_t>(i)) % cpus.size()];
+    const int cpu = cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i)];
     try {
       workers_.emplace_back([this, cpu](std::stop_token stop) {
         if (cpu >= 0)

@@ -6,7 +6,7 @@
 // ready whenever it is told rows are ready, and shows progress.
 //
 // The pool starts with the engine and serves every walk until the engine
-// goes; with more than one worker, each stays on a CPU of its own. One
+// goes; with a worker for each usable CPU, each stays on its own. One
 // worker at a time steps x exactly as the serial walk does and cuts the x
 // values into blocks of about the same work (rows times terms); the
 // workers compute blocks in parallel with the serial walk's own code

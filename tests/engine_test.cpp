@@ -146,21 +146,22 @@ TEST_P(EngineAgainstSerial, RowsAndErrorsMatchTheSerialWalk) {
   const int threads = GetParam();
   WalkEngine engine(threads);
   ASSERT_EQ(engine.Threads(), threads);
-  // Block terms 0 is the default block size, 1 a block per row; lateness 0
-  // has a free worker compute every unfinished block a second time, so that
-  // either copy may be the one delivered.
+  // Block terms 0 is the default block size (the first configurations: it
+  // cannot be set back), 1 a block per row. With second copies a free
+  // worker computes every unfinished block again, so that either copy may be
+  // the one delivered; without, no block is computed twice.
   const struct {
     std::int64_t blockTerms;
     bool secondCopies;
-  } configs[] = {{0, false}, {1, false}, {30, false},
-                 {1000, false}, {0, true}, {30, true}};
+  } configs[] = {{0, false}, {0, true},     {1, false},
+                 {30, false}, {1000, false}, {30, true}};
   for (const auto &config : configs) {
     if (threads == 0 && (config.blockTerms != 0 || config.secondCopies))
       continue; // no blocks without workers
     if (config.blockTerms != 0)
       engine.SetBlockTerms(config.blockTerms);
-    if (config.secondCopies)
-      engine.SetLateAfter(0ns);
+    engine.SetLateAfter(config.secondCopies ? 0ns
+                                            : std::chrono::nanoseconds::max());
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
       const Case &c = kCases[i];
       SCOPED_TRACE(std::string(c.name) + ", block terms " +
