@@ -131,36 +131,44 @@ std::int64_t EngineRows(WalkEngine &engine, const Walk &w,
   return engine.Error() ? -1 : count;
 }
 
-// Each iteration runs the serial walk and then the engine's walk of the same
-// rows, so that both meet the same load of a shared machine; the time
-// reported is the engine's. The pool is started once, outside the timing, as
-// the window keeps one engine for the program's life.
-void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
+// Each iteration runs the serial walk and then `parallel` (the rows it gave,
+// -1 on an error) on the same rows, so that both meet the same load of a
+// shared machine; the time reported is the parallel one's.
+template <class Parallel>
+void AgainstSerial(benchmark::State &state, const Walk &w, int threads,
+                   Parallel parallel) {
   using Clock = std::chrono::steady_clock;
-  WalkEngine engine(threads);
-  std::vector<TSeriesRow> rows;
-  double serial = 0, parallel = 0, bestSerial = 1e9, bestParallel = 1e9;
+  double serial = 0, together = 0, bestSerial = 1e9, bestParallel = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const std::int64_t serialRows = SerialRows(w);
     const auto t1 = Clock::now();
-    const std::int64_t engineRows = EngineRows(engine, w, rows);
+    const std::int64_t parallelRows = parallel();
     const auto t2 = Clock::now();
-    if (serialRows != w.rows || engineRows != w.rows)
+    if (serialRows != w.rows || parallelRows != w.rows)
       state.SkipWithError("a walk went wrong");
     const double s = std::chrono::duration<double>(t1 - t0).count();
     const double p = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(p);
     serial += s;
-    parallel += p;
+    together += p;
     bestSerial = std::min(bestSerial, s);
     bestParallel = std::min(bestParallel, p);
   }
-  state.counters["threads"] = engine.Threads();
+  state.counters["threads"] = threads;
   state.counters["serial ms"] =
       1e3 * serial / static_cast<double>(state.iterations());
-  state.counters["ratio"] = parallel / serial;
+  state.counters["ratio"] = together / serial;
   state.counters["best ratio"] = bestParallel / bestSerial;
+}
+
+// The pool is started once, outside the timing, as the window keeps one
+// engine for the program's life.
+void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
+  WalkEngine engine(threads);
+  std::vector<TSeriesRow> rows;
+  AgainstSerial(state, w, engine.Threads(),
+                [&] { return EngineRows(engine, w, rows); });
 }
 
 // The rows of `w` on `threads` threads, each on a CPU of its own, taking
@@ -184,13 +192,15 @@ public:
     round_.fetch_add(1);
     round_.notify_all();
   }
-  void Run() {
+  // The rows computed.
+  std::int64_t Run() {
     next_.store(0);
     left_.store(static_cast<int>(threads_.size()));
     round_.fetch_add(1);
     round_.notify_all();
     for (int left = left_.load(); left != 0; left = left_.load())
       left_.wait(left);
+    return static_cast<std::int64_t>(xs_.size());
   }
 
 private:
@@ -229,28 +239,9 @@ private:
 };
 
 void KnownXAgainstSerial(benchmark::State &state, const Walk &w,
-                            int threads) {
-  using Clock = std::chrono::steady_clock;
+                         int threads) {
   KnownXSplit split(w, threads);
-  double serial = 0, parallel = 0, bestSerial = 1e9, bestParallel = 1e9;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (SerialRows(w) != w.rows)
-      state.SkipWithError("a walk went wrong");
-    const auto t1 = Clock::now();
-    split.Run();
-    const auto t2 = Clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    const double p = std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(p);
-    serial += s;
-    parallel += p;
-    bestSerial = std::min(bestSerial, s);
-    bestParallel = std::min(bestParallel, p);
-  }
-  state.counters["threads"] = threads;
-  state.counters["ratio"] = parallel / serial;
-  state.counters["best ratio"] = bestParallel / bestSerial;
+  AgainstSerial(state, w, threads, [&] { return split.Run(); });
 }
 
 // Thread counts measured: every usable CPU, two, one.
