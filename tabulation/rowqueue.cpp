@@ -53,13 +53,14 @@ std::int64_t RowQueue::LateBlock(Clock::time_point now,
   const std::int64_t last = lastSeq_.load(std::memory_order_relaxed);
   const std::int64_t end =
       last == kNoLast ? claimSeq_ : std::min(claimSeq_, last + 1);
+  const std::chrono::nanoseconds after = LateAfter();
   for (std::int64_t seq = takenSeq_; seq < end; ++seq) {
     const Block &b = At(seq);
     if (b.done || b.second)
       continue;
-    if (Late(b, now))
+    if (now - b.claimed >= after)
       return seq;
-    next = std::min(next, b.claimed + LateAfter());
+    next = std::min(next, b.claimed + after);
   }
   return -1;
 }
