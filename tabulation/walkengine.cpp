@@ -62,10 +62,8 @@ void StayOn(int cpu) {
 } // namespace
 
 int WalkEngine::UsableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return CPU_COUNT(&set);
+  if (const std::size_t cpus = AffinityCpus().size(); cpus > 0)
+    return static_cast<int>(cpus);
   return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
@@ -336,15 +334,13 @@ bool WalkEngine::Compute(BlockJob &job) {
   const WalkInputs &in = job.inputs;
   job.rows.clear();
   try {
-    if (job.second) {
-      // Memory for a second copy may run out without ending the walk.
-      try {
-        job.rows.reserve(job.rowsCut);
-      } catch (const std::bad_alloc &) {
-        return false;
-      }
+    try {
+      job.rows.reserve(job.rowsCut);
+    } catch (const std::bad_alloc &) {
+      if (job.second)
+        return false; // a second copy goes without; the walk goes on
+      throw;
     }
-    job.rows.reserve(job.rowsCut);
     float x = job.firstX;
     for (std::size_t i = 0; i < job.rowsCut; ++i) {
       if (queue_.Dropped(job))
