@@ -30,10 +30,13 @@ bool RegisterChildCase(const char *name, void (*body)()) {
   return true;
 }
 
-void RunChildCase(const char *name, int timeoutMs) {
+void RunChildCase(const char *name, int timeoutMs,
+                  const ChildEnvironment &environment) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kChildVariable, "1");
+  for (const auto &[variable, value] : environment)
+    env.insert(QString::fromStdString(variable), QString::fromStdString(value));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),

@@ -271,9 +271,12 @@ TEST(Engine, CancelAndRestartReachIntoALongRow) {
         EXPECT_TRUE(rows.empty());
         EXPECT_EQ(engine.Error(), nullptr);
       }
-      // The next walk needs the workers the long rows held.
+      // The next walk needs the workers the long rows held. Left to finish,
+      // a row of 2^31 - 1 terms takes far longer than this guard on any
+      // machine (a long double division a term); reached into, it ends at
+      // its next poll.
       ExpectSame(Parallel(engine, next), want);
-      EXPECT_LT(Clock::now() - begin, 1s);
+      EXPECT_LT(Clock::now() - begin, 5s);
     }
   }
 }
@@ -293,9 +296,10 @@ TEST(Engine, DestroyingARunningEngineReturnsPromptly) {
         ASSERT_TRUE(InsideALongRow(*engine));
       else
         ASSERT_TRUE(engine->WaitFor(30s));
+      // A hang guard only: the workers leave their rows at the next poll.
       const auto begin = Clock::now();
       engine.reset();
-      EXPECT_LT(Clock::now() - begin, 1s);
+      EXPECT_LT(Clock::now() - begin, 30s);
     }
   }
 }

@@ -6,6 +6,7 @@
 class TForm1;
 
 // Runs the event loop until the window's walk has ended (at once when none
-// runs), at most `timeoutMs`. A timeout is a failure of the test, reported
-// here for every caller; it returns false.
-bool WaitForWalk(TForm1 &form, int timeoutMs = 120000);
+// runs), at most `timeoutMs`, a hang guard well below ctest's limit. A
+// timeout is a failure of the test, reported here for every caller; it
+// returns false.
+bool WaitForWalk(TForm1 &form, int timeoutMs = 60000);
