@@ -4,6 +4,7 @@
 #include "tabulation/messages.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
+#include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/plotwindow.h"
 #include "ui/tablefile.h"
@@ -24,6 +25,18 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
+
+// What a late action may take beyond the window's headroom, asked of the
+// memory budget before it touches Qt: the plot window with its charts and
+// thinned points at full-screen size; a save's file dialog and its buffers.
+constexpr std::int64_t kPlotBytes = std::int64_t{64} << 20;
+constexpr std::int64_t kSaveBytes = std::int64_t{16} << 20;
+constexpr char kNoMemoryForPlot[] =
+    "Недостаточно памяти, чтобы построить график. Закройте другие программы "
+    "или вычислите таблицу поменьше.";
+constexpr char kNoMemoryForSave[] =
+    "Недостаточно памяти, чтобы сохранить таблицу. Закройте другие "
+    "программы или вычислите таблицу поменьше.";
 
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;
@@ -223,6 +236,7 @@ void TForm1::Button1Click(TObject *) {
 void TForm1::Button2Click(TObject *) { Close(); }
 
 void TForm1::ShowPlot() {
+  NeedMemory(kPlotBytes, kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
   plot_->Plot(table_, walk_->RowsTerms());
@@ -234,6 +248,7 @@ void TForm1::ShowPlot() {
 }
 
 void TForm1::SaveTable() {
+  NeedMemory(kSaveBytes, kNoMemoryForSave);
   const QString fileName =
       askFileName_ ? askFileName_()
                    : QFileDialog::getSaveFileName(

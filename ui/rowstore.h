@@ -2,7 +2,12 @@
 
 // The walk's rows as they are kept for the table: 24 bytes a row, in
 // fixed-size chunks, so that growing to tens of millions of rows never copies
-// or doubles the memory.
+// or doubles the memory. Each chunk is mapped from the system on its own and
+// unmapped when the rows go, so that a table replaced or cut gives its memory
+// back at once.
+//
+// A new chunk is taken only when it fits into the memory budget
+// (ui/forms/memorybudget.h): the window's headroom is never given to rows.
 
 #include "tabulation/series.h"
 
@@ -16,8 +21,9 @@ public:
     return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
   }
   // Rows at, at + 1, ... at + count - 1, for 0 <= at <= Size(): those from
-  // Size() on are appended. The store grows before it counts: when memory
-  // runs out it throws std::bad_alloc and holds just the rows it held.
+  // Size() on are appended. The store grows before it counts: when the
+  // budget or the system refuses a chunk it throws std::bad_alloc and holds
+  // just the rows it held.
   void Put(int at, const TSeriesRow *rows, int count);
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
@@ -25,6 +31,12 @@ public:
 private:
   static constexpr int kChunkRows = 1 << 16;
 
-  std::vector<std::unique_ptr<TSeriesRow[]>> chunks_;
+  struct Unmap {
+    void operator()(TSeriesRow *rows) const noexcept;
+  };
+  using Chunk = std::unique_ptr<TSeriesRow[], Unmap>;
+  static Chunk NewChunk();
+
+  std::vector<Chunk> chunks_;
   int size_ = 0;
 };

@@ -5,6 +5,15 @@
 // "MS Sans Serif" look of the exercise (mapped to a similar Linux face), and
 // a boundary that shows any error its handlers raise in a message box, as a
 // form library's message loop would.
+//
+// No std::bad_alloc may pass through Qt on its way to the boundary: Qt's
+// Gui, Widgets and Charts are built without exception support, and an
+// allocation that fails inside them crashes or hangs the window. So memory
+// in bulk comes out of the budget (memorybudget.h), which keeps a headroom
+// for Qt, and whatever builds or fills Qt objects late (a plot, a copy's
+// text, a save) first checks its need with NeedMemory() and, when it does
+// not fit, throws its EOutOfMemory before it touches Qt. A std::bad_alloc
+// that still reaches the boundary comes from our own code outside Qt.
 
 #include <QFont>
 #include <QWidget>

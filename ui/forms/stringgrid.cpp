@@ -4,6 +4,7 @@
 #include "ui/forms/gridcells.h"
 #include "ui/forms/gridcopy.h"
 #include "ui/forms/gridheadermodel.h"
+#include "ui/forms/memorybudget.h"
 #include "ui/forms/gridselection.h"
 
 #include <QClipboard>
@@ -141,7 +142,10 @@ bool TStringGrid::VisitSelection(
 }
 
 QString TStringGrid::SelectedText() const {
-  return GridCopy(*cells_, *selection_, false).Text(copyLimit_);
+  // The text and the pieces it is joined from must fit beside the window's
+  // headroom: Qt holds the text on the clipboard afterwards.
+  return GridCopy(*cells_, *selection_, false)
+      .Text(std::min<qint64>(copyLimit_, SpareMemory()));
 }
 
 void TStringGrid::CopySelection() {

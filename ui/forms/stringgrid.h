@@ -72,7 +72,8 @@ public:
 
   // The lines of VisitSelection(false) as tab-separated text, each ended by
   // '\n', made on all cores. Throws ESelectionTooLarge (griderrors.h) when
-  // the text would need more than CopyMemoryLimit() bytes at its peak.
+  // the text would need more than CopyMemoryLimit() bytes at its peak, or
+  // more than the memory budget spares (memorybudget.h).
   QString SelectedText() const;
   // Puts SelectedText() on the clipboard; with nothing selected, does
   // nothing.
