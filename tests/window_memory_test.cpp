@@ -1,9 +1,14 @@
-// The window when memory runs out, under a comma locale. The case runs in a
-// child process (tests/childcase.h) that limits its own address space
-// (RLIMIT_AS) and then walks more rows than fit.
+// The window when memory runs out, under a comma locale. Each case runs in a
+// child process (tests/childcase.h) and walks more rows than fit.
 //
-// Builds with AddressSanitizer or ThreadSanitizer skip these cases: their
-// run time reserves terabytes of address space up front.
+// The first gives the window a small budget through the seam of
+// ui/forms/memorybudget.h, with the address space unlimited: the walk must
+// stop at the budget, keep whole rows and leave the window working. The
+// second limits the real address space (RLIMIT_AS) and sets the process up
+// so that Qt must start new threads once the rows have taken what the budget
+// allows: nothing may crash or hang, and every message is Russian. Builds
+// with AddressSanitizer or ThreadSanitizer skip the second: their run time
+// reserves terabytes of address space up front.
 
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
@@ -11,12 +16,17 @@
 #include "tests/dialogwatch.h"
 #include "tests/walkwait.h"
 #include "ui/Unit1.h"
+#include "ui/forms/memorybudget.h"
 #include "ui/plotwindow.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -34,10 +44,6 @@
 
 namespace {
 
-// Address space the child may take beyond what it holds when the case
-// starts: far less than the 800 MB that 33 million rows need.
-constexpr long kHeadroomBytes = 600L << 20;
-
 long VmSizeBytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -47,19 +53,23 @@ long VmSizeBytes() {
   return 0;
 }
 
+// Address space the child may take beyond what it holds when it limits it:
+// far less than the 800 MB that 33 million rows need.
+constexpr long kRoomBytes = 400L << 20;
+
 void LimitAddressSpace() {
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + kHeadroomBytes);
+  limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + kRoomBytes);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 }
 
-std::int64_t SerialRowCount(float a, float b, float h, std::int32_t n) {
-  SeriesWalk walk(a, b, h, n);
-  TSeriesRow row{};
-  while (walk.Next(row)) {
-  }
-  return walk.Rows();
+// The small budget: room for the headroom, what rows leave for late
+// actions, and 200 MB beyond what the process held when the budget was set.
+long budgetBase = 0;
+std::int64_t SmallRoom() {
+  return budgetBase + WindowHeadroom() + kLateActionBytes + (200L << 20) -
+         VmSizeBytes();
 }
 
 // The four texts of row `index` (from 0) of a serial walk.
@@ -91,92 +101,163 @@ int CountIn(const QString &message) {
   return ok ? count : -1;
 }
 
-// The grid's view in this build keeps a header section for every row it
-// shows, memory of its own that is no part of these cases: the view is taken
-// off the grid's rows, which the grid itself still holds and answers for.
-void LeaveTheViewOut(TForm1 &form) {
-  if (auto *view = qobject_cast<QAbstractItemView *>(form.StringGrid1))
-    view->setModel(nullptr);
-}
-
 void Click(TForm1 &form) {
   form.Button1->click();
   WaitForWalk(form);
 }
 
+void SetFields(TForm1 &form, const char *a, const char *b, const char *h,
+               const char *n) {
+  form.Edit3->setText(a);
+  form.Edit1->setText(b);
+  form.Edit2->setText(h);
+  form.Edit4->setText(n);
+}
+
 // 33 554 433 rows: 800 MB of rows alone.
-void WalkThatCannotFit() {
-  DialogWatch watch;
-  TForm1 form;
-  form.show();
-  LeaveTheViewOut(form);
-  QTest::qWait(20);
-  LimitAddressSpace();
-  form.Edit3->setText("-0,25");
-  form.Edit1->setText("0,25");
-  form.Edit2->setText("0,000000016");
-  form.Edit4->setText("1");
+constexpr float kBigA = -0.25f, kBigB = 0.25f, kBigH = 0.000000016f;
+void SetBigWalk(TForm1 &form) {
+  SetFields(form, "-0,25", "0,25", "0,000000016", "1");
+}
+
+// A message for the user: Russian words, and no system error text in any
+// language ("Resource temporarily unavailable", "std::bad_alloc").
+bool IsRussian(const QString &text) {
+  static const QRegularExpression cyrillic("\\p{Cyrillic}{4,}");
+  static const QRegularExpression latinWord("[A-Za-z_:]{5,}");
+  return cyrillic.match(text).hasMatch() && !latinWord.match(text).hasMatch();
+}
+
+// The big walk stops with one message that names the rows kept, and every
+// row kept is whole and right, the last one too. Returns how many.
+int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch) {
+  SetBigWalk(form);
   const auto boxes = watch.Expecting([&] { Click(form); });
-  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.size(), 1u);
+  if (boxes.empty())
+    return -1;
   const QString &message = boxes[0].text;
   SCOPED_TRACE(message.toStdString());
   EXPECT_TRUE(message.startsWith("Недостаточно памяти"));
   EXPECT_EQ(boxes[0].parent, &form);
-
-  // Every row the table kept is whole, the last one too.
   const int kept = CountIn(message);
-  ASSERT_GT(kept, 1000000);
-  ASSERT_LT(kept, 33554433);
+  EXPECT_GT(kept, 1000000);
+  EXPECT_LT(kept, 33554433);
   EXPECT_EQ(form.StringGrid1->RowCount(), kept + 1);
   EXPECT_EQ(form.Table().Size(), kept);
   const QStringList last = GridRow(form, kept);
   for (const QString &cell : last)
     EXPECT_FALSE(cell.isEmpty());
-  EXPECT_EQ(last, SerialRowTexts(-0.25f, 0.25f, 0.000000016f, 1, kept - 1));
+  EXPECT_EQ(last, SerialRowTexts(kBigA, kBigB, kBigH, 1, kept - 1));
+  return kept;
+}
 
-  // The plot of a full memory either opens or says why it cannot.
+// The late actions on a table that took all the rows may have: each either
+// works or says in Russian why it cannot; none crashes or hangs.
+void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
+                             const QString &folder) {
+  // A copy of the whole table is no text the memory could hold.
+  const auto copyBoxes = watch.Expecting([&] {
+    QTest::keyClick(form.StringGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.StringGrid1, Qt::Key_C, Qt::ControlModifier);
+  });
+  ASSERT_EQ(copyBoxes.size(), 1u);
+  EXPECT_TRUE(copyBoxes[0].text.startsWith("Выделено слишком много ячеек"))
+      << copyBoxes[0].text.toStdString();
+
+  // The plot of the rows opens: its points fit into what the rows left.
   const auto plotBoxes = watch.Expecting([&] {
-    QTest::keyClick(form.StringGrid1, Qt::Key_F2);
+    form.Handle([&] { form.ShowPlot(); });
     QTest::qWait(50);
   });
-  ASSERT_LE(plotBoxes.size(), 1u);
-  if (!plotBoxes.empty()) {
-    EXPECT_TRUE(plotBoxes[0].text.startsWith("Недостаточно памяти"))
-        << plotBoxes[0].text.toStdString();
-  }
-  if (form.Plot() != nullptr)
+  for (const SeenBox &box : plotBoxes)
+    EXPECT_TRUE(IsRussian(box.text)) << box.text.toStdString();
+  if (plotBoxes.empty()) {
+    ASSERT_NE(form.Plot(), nullptr);
+    EXPECT_TRUE(form.Plot()->isVisible());
+    form.Plot()->grab();
     form.Plot()->close();
+  }
 
-  // The window goes on: a small walk frees the big one's rows first...
-  form.Edit3->setText("0,1");
-  form.Edit1->setText("1,0");
-  form.Edit2->setText("0,1");
-  form.Edit4->setText("10");
+  // Saving a few cells writes them.
+  form.StringGrid1->Select({0, 1}, {3, 100});
+  const QString file = QDir(folder).filePath("rows.tsv");
+  form.SetFileNameQuestion([file] { return file; });
+  const auto saveBoxes = watch.Expecting([&] { form.SaveTable(); });
+  for (const SeenBox &box : saveBoxes)
+    EXPECT_TRUE(IsRussian(box.text)) << box.text.toStdString();
+  if (saveBoxes.empty()) {
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), 100);
+  }
+}
+
+// The window goes on: a small walk frees the big one's rows first.
+void SmallWalkAfterwards(TForm1 &form, DialogWatch &watch) {
+  SetFields(form, "0,1", "1,0", "0,1", "10");
   EXPECT_TRUE(watch.Expecting([&] { Click(form); }).empty());
   EXPECT_EQ(form.StringGrid1->RowCount(), 11);
   EXPECT_EQ(form.Table().Size(), 10);
   EXPECT_EQ(GridRow(form, 10).join(' '), "1,0 0,438825 0,437643 0,001182");
+}
 
-  // ... so that a walk of about half as many rows fits again.
-  const auto half = SerialRowCount(0.0f, 0.125f, 0.000000016f, 1);
-  ASSERT_LT(half, kept);
-  form.Edit3->setText("0");
-  form.Edit1->setText("0,125");
-  form.Edit2->setText("0,000000016");
-  form.Edit4->setText("1");
-  EXPECT_TRUE(watch.Expecting([&] { Click(form); }).empty());
-  EXPECT_EQ(form.Table().Size(), half);
-  EXPECT_EQ(form.StringGrid1->RowCount(), half + 1);
+void WalkAtTheBudget() {
+  DialogWatch watch;
+  QTemporaryDir folder;
+  TForm1 form;
+  form.show();
+  Click(form); // the engine's threads are there before the budget is set
+  budgetBase = VmSizeBytes();
+  SetMemoryRoomSource(SmallRoom);
+  const int kept = ExpectStoppedWithWholeRows(form, watch);
+  SmallWalkAfterwards(form, watch);
+  // The rows' memory went back: the big walk keeps about as many again.
+  const int again = ExpectStoppedWithWholeRows(form, watch);
+  EXPECT_GT(again, kept / 2);
+  LateActionsOnAFullTable(form, watch, folder.path());
+  SmallWalkAfterwards(form, watch);
+  SetMemoryRoomSource(nullptr);
+}
+
+// Under a real address-space limit, with Qt made to start threads late:
+// glibc keeps no stacks of ended threads (the parent sets its tunable) and
+// Qt's pool lets idle threads go after 100 ms, so every paint that splits
+// its fill over the pool needs new threads once the rows have filled what
+// the budget allows.
+void WalkUnderAnAddressSpaceLimit() {
+  DialogWatch watch;
+  QTemporaryDir folder;
+  QThreadPool::globalInstance()->setExpiryTimeout(100);
+  TForm1 form;
+  form.show();
+  Click(form); // the engine's threads are there before the limit is set
+  LimitAddressSpace();
+  ExpectStoppedWithWholeRows(form, watch);
+  QTest::qWait(300); // the pool's threads expire
+  form.resize(1200, 900);
+  form.repaint();
+  form.grab();
+  LateActionsOnAFullTable(form, watch, folder.path());
+  QTest::qWait(300);
+  SmallWalkAfterwards(form, watch);
 }
 
 const bool registered =
-    RegisterChildCase("WalkThatCannotFit", WalkThatCannotFit);
+    RegisterChildCase("WalkAtTheBudget", WalkAtTheBudget) &&
+    RegisterChildCase("WalkUnderAnAddressSpaceLimit",
+                      WalkUnderAnAddressSpaceLimit);
 
-TEST(OutOfMemory, WalkStopsWithAMessageKeepsWholeRowsAndTheWindowGoesOn) {
+TEST(OutOfMemory, WalkStopsAtTheBudgetKeepsWholeRowsAndTheWindowGoesOn) {
+  RunChildCase("WalkAtTheBudget");
+}
+
+TEST(OutOfMemory, AFullAddressSpaceNeitherCrashesNorHangsTheWindow) {
 #ifdef SANITIZED_BUILD
   GTEST_SKIP() << "a sanitizer's run time reserves the address space";
 #endif
-  RunChildCase("WalkThatCannotFit");
+  RunChildCase("WalkUnderAnAddressSpaceLimit", 90000,
+               {{"GLIBC_TUNABLES", "glibc.pthread.stack_cache_size=0"}});
 }
 
 } // namespace

@@ -26,11 +26,14 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-// What a late action may take beyond the window's headroom, asked of the
-// memory budget before it touches Qt: the plot window with its charts and
-// thinned points at full-screen size; a save's file dialog and its buffers.
-constexpr std::int64_t kPlotBytes = std::int64_t{64} << 20;
-constexpr std::int64_t kSaveBytes = std::int64_t{16} << 20;
+// What a late action takes, asked of the memory budget before it touches
+// Qt: the plot window with its charts, thinned points and the threads that
+// thin them; a save's file dialog, its thread and the lines on their way to
+// the file. Each fits into what rows leave for late actions, and both at
+// once nearly do.
+constexpr std::int64_t kPlotBytes = std::int64_t{48} << 20;
+constexpr std::int64_t kSaveBytes = std::int64_t{32} << 20;
+static_assert(kPlotBytes <= kLateActionBytes && kSaveBytes <= kLateActionBytes);
 constexpr char kNoMemoryForPlot[] =
     "Недостаточно памяти, чтобы построить график. Закройте другие программы "
     "или вычислите таблицу поменьше.";

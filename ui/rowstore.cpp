@@ -19,7 +19,7 @@ void RowStore::Unmap::operator()(TSeriesRow *rows) const noexcept {
 
 RowStore::Chunk RowStore::NewChunk() {
   constexpr auto bytes = ChunkBytes(kChunkRows);
-  if (SpareMemory() < static_cast<std::int64_t>(bytes))
+  if (SpareForRows() < static_cast<std::int64_t>(bytes))
     throw std::bad_alloc();
   void *rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

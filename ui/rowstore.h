@@ -6,8 +6,9 @@
 // unmapped when the rows go, so that a table replaced or cut gives its memory
 // back at once.
 //
-// A new chunk is taken only when it fits into the memory budget
-// (ui/forms/memorybudget.h): the window's headroom is never given to rows.
+// A new chunk is taken only when it fits into what the memory budget spares
+// for rows (SpareForRows(), ui/forms/memorybudget.h): the window's headroom
+// is never given to rows.
 
 #include "tabulation/series.h"
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
+// Of a thread's stack, what it touches in the work Qt gives it.
+constexpr std::int64_t kTouchedStackBytes = kMiB / 4;
 // The headroom never falls below this.
 constexpr std::int64_t kLeastHeadroom = 96 * kMiB;
 // A message box, the plot window's widgets and chart, a file dialog, fonts
@@ -131,8 +134,16 @@ std::int64_t ControlGroupRoom() noexcept {
   return room;
 }
 
-std::int64_t SystemRoom() noexcept {
-  std::int64_t room = kUnlimited;
+// The room under limits of address space (RLIMIT_AS, RLIMIT_DATA), where a
+// mapping counts whole as soon as it is made, and under limits of memory in
+// use (the control group, MemAvailable), where only the pages touched count.
+struct Rooms {
+  std::int64_t address = kUnlimited;
+  std::int64_t resident = kUnlimited;
+};
+
+Rooms SystemRooms() noexcept {
+  Rooms rooms;
   char status[4096];
   const bool haveStatus =
       ReadSmallFile("/proc/self/status", status, sizeof status);
@@ -141,18 +152,19 @@ std::int64_t SystemRoom() noexcept {
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
       return;
     const std::int64_t usage = haveStatus ? KilobytesAfter(status, used) : -1;
-    room = std::min(room, static_cast<std::int64_t>(limit.rlim_cur) -
-                              std::max<std::int64_t>(usage, 0));
+    rooms.address =
+        std::min(rooms.address, static_cast<std::int64_t>(limit.rlim_cur) -
+                                    std::max<std::int64_t>(usage, 0));
   };
   under(RLIMIT_AS, "VmSize:");
   under(RLIMIT_DATA, "VmData:");
-  room = std::min(room, ControlGroupRoom());
+  rooms.resident = ControlGroupRoom();
   char meminfo[8192];
   if (ReadSmallFile("/proc/meminfo", meminfo, sizeof meminfo))
     if (const std::int64_t available = KilobytesAfter(meminfo, "MemAvailable:");
         available >= 0)
-      room = std::min(room, available);
-  return std::max<std::int64_t>(room, 0);
+      rooms.resident = std::min(rooms.resident, available);
+  return rooms;
 }
 
 // The stack a new thread reserves: under an address-space limit this is
@@ -169,21 +181,46 @@ std::int64_t ThreadStackBytes() noexcept {
   return static_cast<std::int64_t>(size);
 }
 
-} // namespace
-
-std::int64_t MemoryRoom() noexcept {
-  return roomSource != nullptr ? roomSource() : SystemRoom();
+// Threads of Qt's global pool alive now, idle ones too: their stacks are
+// mapped already, and counted in the rooms.
+int LivePoolThreads() noexcept {
+  DIR *tasks = opendir("/proc/self/task");
+  if (tasks == nullptr)
+    return 0;
+  int count = 0;
+  while (const dirent *task = readdir(tasks)) {
+    if (task->d_name[0] == '.')
+      continue;
+    char path[300], name[32];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+    if (ReadSmallFile(path, name, sizeof name) &&
+        std::strncmp(name, "Thread (pooled)", 15) == 0)
+      ++count;
+  }
+  closedir(tasks);
+  return count;
 }
 
-std::int64_t WindowHeadroom() noexcept {
+Rooms CurrentRooms() noexcept {
+  if (roomSource != nullptr)
+    return {roomSource(), kUnlimited};
+  return SystemRooms();
+}
+
+// The headroom against one kind of limit: every thread Qt's pool may start
+// reserves its whole stack in address space, but touches little of it.
+std::int64_t Headroom(bool addressSpace) noexcept {
   std::int64_t headroom = kWidgetsBytes;
   // Qt's raster engine splits large fills over its global pool and waits
   // for them: a pool thread that cannot start is a paint that never ends.
-  // Every thread the pool may start needs its stack.
+  // Every thread the pool may still start needs room for its stack.
   if (QThreadPool *pool = QThreadPool::globalInstance()) {
     const std::int64_t stack =
-        pool->stackSize() > 0 ? pool->stackSize() : ThreadStackBytes();
-    headroom += std::max(pool->maxThreadCount(), 1) * stack;
+        !addressSpace         ? kTouchedStackBytes
+        : pool->stackSize() > 0 ? pool->stackSize()
+                              : ThreadStackBytes();
+    const int unborn = std::max(pool->maxThreadCount(), 1) - LivePoolThreads();
+    headroom += std::max(unborn, 0) * stack;
   }
   // The largest screen; a full HD one where none is known yet.
   double pixels = 0;
@@ -199,8 +236,28 @@ std::int64_t WindowHeadroom() noexcept {
   return std::max(headroom, kLeastHeadroom);
 }
 
+} // namespace
+
+std::int64_t MemoryRoom() noexcept {
+  const Rooms rooms = CurrentRooms();
+  return std::max<std::int64_t>(std::min(rooms.address, rooms.resident), 0);
+}
+
+std::int64_t WindowHeadroom() noexcept { return Headroom(true); }
+
 std::int64_t SpareMemory() noexcept {
-  return std::max<std::int64_t>(MemoryRoom() - WindowHeadroom(), 0);
+  const Rooms rooms = CurrentRooms();
+  const auto beyond = [](std::int64_t room, std::int64_t headroom) {
+    return room == kUnlimited ? kUnlimited : room - headroom;
+  };
+  return std::max<std::int64_t>(
+      std::min(beyond(rooms.address, Headroom(true)),
+               beyond(rooms.resident, Headroom(false))),
+      0);
+}
+
+std::int64_t SpareForRows() noexcept {
+  return std::max<std::int64_t>(SpareMemory() - kLateActionBytes, 0);
 }
 
 void NeedMemory(std::int64_t bytes, const char *message) {

@@ -21,17 +21,28 @@
 // group's limit less its usage, and the system's MemAvailable. Reads no heap.
 std::int64_t MemoryRoom() noexcept;
 
-// What the window keeps for itself: never given to rows or late actions.
+// What the window keeps for itself under an address-space limit: never
+// given to rows or late actions. Under a limit of memory in use it is less,
+// since threads' stacks count only for the pages they touch.
 std::int64_t WindowHeadroom() noexcept;
 
-// MemoryRoom() less WindowHeadroom(), never below 0.
+// The room beyond the headroom, under every limit; never below 0.
 std::int64_t SpareMemory() noexcept;
+
+// What rows leave of SpareMemory() for late actions (the plot window with
+// its charts and the threads that thin its points, a file dialog and a
+// save's lines), so that these still fit when the rows have taken all they
+// may.
+inline constexpr std::int64_t kLateActionBytes = std::int64_t{96} << 20;
+
+// What rows may take: SpareMemory() less kLateActionBytes, never below 0.
+std::int64_t SpareForRows() noexcept;
 
 // Throws EOutOfMemory (outofmemory.h) with `message` unless `bytes` fit into
 // SpareMemory(). Called before the action touches Qt.
 void NeedMemory(std::int64_t bytes, const char *message);
 
-// Where MemoryRoom() comes from: `room` in place of the system's reading, or
-// the system's again for nullptr. For tests that need a small budget
-// without starving Qt itself.
+// Where MemoryRoom() comes from: `room` in place of the system's reading
+// (counted as address space), or the system's again for nullptr. For tests
+// that need a small budget without starving Qt itself.
 void SetMemoryRoomSource(std::int64_t (*room)()) noexcept;
