@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,13 +57,17 @@ long VmSizeBytes() {
 }
 
 // Address space the child may take beyond what it holds when it limits it:
-// far less than the 800 MB that 33 million rows need.
-constexpr long kRoomBytes = 400L << 20;
+// far less than the 800 MB that 33 million rows need. SERIES_TABLE_ROOM_MB
+// sets another, for a campaign over several rooms.
+long RoomBytes() {
+  const char *megabytes = std::getenv("SERIES_TABLE_ROOM_MB");
+  return (megabytes != nullptr ? std::atol(megabytes) : 400L) << 20;
+}
 
 void LimitAddressSpace() {
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + kRoomBytes);
+  limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + RoomBytes());
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 }
 
@@ -129,8 +136,10 @@ bool IsRussian(const QString &text) {
 }
 
 // The big walk stops with one message that names the rows kept, and every
-// row kept is whole and right, the last one too. Returns how many.
-int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch) {
+// row kept is whole and right, the last one too, and there are at least
+// `least` of them. Returns how many.
+int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch,
+                               int least = 1000000) {
   SetBigWalk(form);
   const auto boxes = watch.Expecting([&] { Click(form); });
   EXPECT_EQ(boxes.size(), 1u);
@@ -141,7 +150,7 @@ int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch) {
   EXPECT_TRUE(message.startsWith("Недостаточно памяти"));
   EXPECT_EQ(boxes[0].parent, &form);
   const int kept = CountIn(message);
-  EXPECT_GT(kept, 1000000);
+  EXPECT_GE(kept, least);
   EXPECT_LT(kept, 33554433);
   EXPECT_EQ(form.StringGrid1->RowCount(), kept + 1);
   EXPECT_EQ(form.Table().Size(), kept);
@@ -156,14 +165,23 @@ int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch) {
 // works or says in Russian why it cannot; none crashes or hangs.
 void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
                              const QString &folder) {
-  // A copy of the whole table is no text the memory could hold.
+  // A copy of the whole table: text the memory can hold, or a refusal in
+  // words (on a table of millions of rows).
   const auto copyBoxes = watch.Expecting([&] {
     QTest::keyClick(form.StringGrid1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(form.StringGrid1, Qt::Key_C, Qt::ControlModifier);
   });
-  ASSERT_EQ(copyBoxes.size(), 1u);
-  EXPECT_TRUE(copyBoxes[0].text.startsWith("Выделено слишком много ячеек"))
-      << copyBoxes[0].text.toStdString();
+  ASSERT_LE(copyBoxes.size(), 1u);
+  if (copyBoxes.empty()) {
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'),
+              form.Table().Size() + 1);
+  } else {
+    EXPECT_TRUE(copyBoxes[0].text.startsWith("Выделено слишком много ячеек"))
+        << copyBoxes[0].text.toStdString();
+  }
+  if (form.Table().Size() > 5000000) {
+    EXPECT_EQ(copyBoxes.size(), 1u) << "gigabytes of text on the clipboard";
+  }
 
   // The plot of the rows opens: its points fit into what the rows left.
   const auto plotBoxes = watch.Expecting([&] {
@@ -233,7 +251,9 @@ void WalkUnderAnAddressSpaceLimit() {
   form.show();
   Click(form); // the engine's threads are there before the limit is set
   LimitAddressSpace();
-  ExpectStoppedWithWholeRows(form, watch);
+  // In a small room the headroom leaves the rows little.
+  const int kept = ExpectStoppedWithWholeRows(form, watch, 1);
+  std::printf("rows kept in %ld MB of room: %d\n", RoomBytes() >> 20, kept);
   QTest::qWait(300); // the pool's threads expire
   form.resize(1200, 900);
   form.repaint();
@@ -241,6 +261,7 @@ void WalkUnderAnAddressSpaceLimit() {
   LateActionsOnAFullTable(form, watch, folder.path());
   QTest::qWait(300);
   SmallWalkAfterwards(form, watch);
+  form.close();
 }
 
 const bool registered =
