@@ -71,7 +71,12 @@ TStringGrid::TStringGrid(QWidget *parent, int colCount)
   horizontalScrollBar()->setSingleStep(kRowHeight);
 }
 
-TStringGrid::~TStringGrid() = default;
+// The header view and its model read the cells, which as a member would go
+// before Qt deletes the grid's children: they go first.
+TStringGrid::~TStringGrid() {
+  delete header_;
+  delete headerModel_;
+}
 
 int TStringGrid::ColCount() const { return cells_->Columns(); }
 int TStringGrid::RowCount() const { return cells_->Rows(); }
