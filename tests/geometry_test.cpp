@@ -2,6 +2,7 @@
 // smallest, and a larger window gives its room to the table and the
 // picture; and the desktop identity the entry names.
 
+#include "tests/support/guimain.h"
 #include "ui/Unit1.h"
 #include "ui/identity.h"
 
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 

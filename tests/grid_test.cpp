@@ -1,7 +1,9 @@
 // The form layer's string grid on its own, over a source of made-up rows,
 // driven with the mouse and the keys as a user would.
 
-#include "tests/dialogwatch.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/probes.h"
 #include "ui/forms/form.h"
 #include "ui/forms/griderrors.h"
 #include "ui/forms/gridrowsource.h"
@@ -33,6 +35,8 @@
 void PrintTo(const QString &text, std::ostream *out) {
   *out << '"' << text.toStdString() << '"';
 }
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
@@ -101,12 +105,7 @@ public:
   void Key(Qt::Key key, Qt::KeyboardModifiers keys = {}) {
     QTest::keyClick(grid, key, keys);
   }
-  QString TipAt(int col, int row) {
-    QHelpEvent help(QEvent::ToolTip, At(col, row),
-                    Body()->mapToGlobal(At(col, row)));
-    QApplication::sendEvent(Body(), &help);
-    return help.isAccepted() ? QToolTip::text() : QString();
-  }
+  QString TipAt(int col, int row) { return ::TipAt(*grid, col, row); }
   QString Copied() {
     QGuiApplication::clipboard()->clear();
     Key(Qt::Key_C, Qt::ControlModifier);

@@ -1,7 +1,8 @@
 // The picture of the formulas: the asset built into the program, its
 // decoding, and where the window shows it.
 
-#include "tests/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/dialogwatch.h"
 #include "ui/Unit1.h"
 #include "ui/forms/jpegimage.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 
 #include <random>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 

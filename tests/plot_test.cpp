@@ -4,8 +4,10 @@
 // another n.
 
 #include "tabulation/series.h"
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/probes.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/axisticks.h"
 #include "ui/decimation.h"
@@ -17,8 +19,6 @@
 
 #include <QCategoryAxis>
 #include <QChart>
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScreen>
@@ -29,6 +29,8 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
@@ -177,16 +179,6 @@ TEST(RowsWithTerms, AreTheWalksOwnRows) {
       << "abandoned at the first poll";
   EXPECT_THROW(RowWithTerms(2.0f, 2000000, always, ","), std::exception)
       << "2^(2k) beyond double";
-}
-
-// The texts a user reads on a chart: its legend, axis titles and labels.
-QStringList ChartTexts(QChart *chart) {
-  QStringList texts;
-  for (QGraphicsItem *item : chart->scene()->items())
-    if (auto *text = dynamic_cast<QGraphicsTextItem *>(item);
-        text && text->isVisible())
-      texts << text->toPlainText();
-  return texts;
 }
 
 QStringList XLabels(QChart *chart) {

@@ -1,7 +1,9 @@
 // Working with the results: copying cells, their full values, the plot.
 
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/probes.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/decimation.h"
 #include "ui/plotwindow.h"
@@ -12,20 +14,18 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
-#include <QHelpEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTest>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
@@ -43,13 +43,7 @@ protected:
     grid->Select(QPoint(firstCol, firstRow), QPoint(lastCol, lastRow));
   }
 
-  // The tooltip over a cell of the grid, as hovering shows it.
-  QString TipAt(int col, int row) {
-    const QPoint at = grid->CellRect(col, row).center();
-    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &help);
-    return help.isAccepted() ? QToolTip::text() : QString();
-  }
+  QString TipAt(int col, int row) { return ::TipAt(*grid, col, row); }
 
   QString CopiedWith(const std::function<void()> &copy) {
     QGuiApplication::clipboard()->clear();
@@ -134,15 +128,6 @@ TEST_F(Results, F2PlotsTheRowsOfTheTable) {
   WaitForWalk(*form);
   form->ShowPlot();
   EXPECT_EQ(plot->FunctionSeries()->count(), 5);
-}
-
-// The texts a user reads on a chart: its axis labels and titles.
-QStringList ChartTexts(QChart *chart) {
-  QStringList texts;
-  for (QGraphicsItem *item : chart->scene()->items())
-    if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
-      texts << text->toPlainText();
-  return texts;
 }
 
 TEST_F(Results, PlotLabelsUseTheRegionalSeparator) {

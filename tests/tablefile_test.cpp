@@ -1,8 +1,9 @@
 // Saving the table under a comma locale: what the file holds next to what a
 // copy gives, CSV quoting, and saves that fail.
 
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/guimain.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/tablefile.h"
 
@@ -16,6 +17,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 

@@ -3,7 +3,8 @@
 // with the window, and the process exits cleanly. The case runs in a child
 // process (tests/childcase.h), where the window is the only one.
 
-#include "tests/childcase.h"
+#include "tests/support/guimain.h"
+#include "tests/support/childcase.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 

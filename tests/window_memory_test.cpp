@@ -12,9 +12,11 @@
 
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
-#include "tests/childcase.h"
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/childcase.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/probes.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/plotwindow.h"
@@ -44,6 +46,8 @@
 #define SANITIZED_BUILD 1
 #endif
 #endif
+
+const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
@@ -94,10 +98,7 @@ QStringList SerialRowTexts(float a, float b, float h, std::int32_t n,
 }
 
 QStringList GridRow(const TForm1 &form, int r) {
-  QStringList cells;
-  for (int c = 0; c < 4; ++c)
-    cells << form.StringGrid1->Cells(c, r);
-  return cells;
+  return GridRow(*form.StringGrid1, r);
 }
 
 // The number after the last ": " of a message.

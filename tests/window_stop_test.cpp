@@ -1,12 +1,15 @@
 // The window under a full-stop locale (LC_ALL=en_US.UTF-8).
 
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/guimain.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+
+const char *const kSuiteLocale = "en_US.UTF-8";
 
 namespace {
 

@@ -1,8 +1,10 @@
 // The window as a user meets it, under a comma locale (LC_ALL=ru_RU.UTF-8).
 
 #include "tabulation/errors.h"
-#include "tests/dialogwatch.h"
-#include "tests/walkwait.h"
+#include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
+#include "tests/support/probes.h"
+#include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/outofmemory.h"
@@ -23,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+const char *const kSuiteLocale = "ru_RU.UTF-8";
+
 namespace {
 
 class Window : public ::testing::Test {
@@ -37,12 +41,8 @@ protected:
   // The texts of data rows 1 .. RowCount() - 1, a row a line.
   std::vector<QString> Rows() const {
     std::vector<QString> rows;
-    for (int r = 1; r < form->StringGrid1->RowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < 4; ++c)
-        cells << form->StringGrid1->Cells(c, r);
-      rows.push_back(cells.join(' '));
-    }
+    for (int r = 1; r < form->StringGrid1->RowCount(); ++r)
+      rows.push_back(GridRow(*form->StringGrid1, r).join(' '));
     return rows;
   }
 

@@ -1,4 +1,4 @@
-#include "tests/walkwait.h"
+#include "tests/support/walkwait.h"
 
 #include "ui/Unit1.h"
 

@@ -1,4 +1,4 @@
-#include "tests/dialogwatch.h"
+#include "tests/support/dialogwatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// The window tests run offscreen, in the program's own application object,
-// made before any test.
+#include "tests/support/guimain.h"
 
 #include "ui/forms/application.h"
 
@@ -12,7 +11,7 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The regional settings the suite is written for; Qt reads them from the
   // environment.
-  setenv("LC_ALL", TEST_LOCALE, 1);
+  setenv("LC_ALL", kSuiteLocale, 1);
   TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,4 +1,4 @@
-#include "tests/childcase.h"
+#include "tests/support/childcase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// What a user reads off the widgets, as the window suites check it.
+
+#include <QString>
+#include <QStringList>
+
+class QChart;
+class TStringGrid;
+
+// The tooltip that hovering over a data cell shows; empty when none does.
+QString TipAt(TStringGrid &grid, int col, int row);
+
+// The texts of a grid row's cells, as Cells() gives them.
+QStringList GridRow(const TStringGrid &grid, int row);
+
+// The texts a chart shows: its legend, axis titles and labels (hidden ones
+// left out).
+QStringList ChartTexts(QChart *chart);
