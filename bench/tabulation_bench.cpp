@@ -246,7 +246,7 @@ void KnownXAgainstSerial(benchmark::State &state, const Walk &w,
 
 // Thread counts measured: every usable CPU, two, one.
 std::vector<int> EngineThreads() {
-  std::vector<int> counts = {WalkEngine::UsableCpus(), 2, 1};
+  std::vector<int> counts = {UsableCpus(), 2, 1};
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   return counts;
 }
@@ -264,11 +264,10 @@ void RegisterEngineBenchmarks() {
           ->Iterations(iterations)
           ->UseManualTime();
   for (const auto &[w, iterations] : walks)
-    benchmark::RegisterBenchmark(
-        ("KnownX" + std::string(w->name) +
-         "/threads:" + std::to_string(WalkEngine::UsableCpus()))
-            .c_str(),
-        KnownXAgainstSerial, *w, WalkEngine::UsableCpus())
+    benchmark::RegisterBenchmark(("KnownX" + std::string(w->name) +
+                                  "/threads:" + std::to_string(UsableCpus()))
+                                     .c_str(),
+                                 KnownXAgainstSerial, *w, UsableCpus())
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations)
         ->UseManualTime();
@@ -307,7 +306,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   std::printf("\nengine time / serial walk time, same rows, %d usable CPUs "
               "(KnownX: the machine's floor, no engine):\n",
-              WalkEngine::UsableCpus());
+              UsableCpus());
   for (const std::string &line : recorder.engineLines)
     std::printf("  %s\n", line.c_str());
   const auto walk = recorder.seconds.find("BareWalk/min_time:2.000");

@@ -13,9 +13,9 @@
 // memory per data row. The grid: a copy of a million rows within a quarter
 // of their bare walk, and no memory per row of its own.
 
+#include "parallel/cpus.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
-#include "tabulation/walkengine.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/gridrowsource.h"
@@ -161,7 +161,7 @@ void ClickAgainstBareWalk(benchmark::State &state, Fields fields,
     state.SetIterationTime(
         std::chrono::duration<double>(clicked - walked).count());
   }
-  const int cpus = threads > 0 ? threads : WalkEngine::UsableCpus();
+  const int cpus = threads > 0 ? threads : UsableCpus();
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["workers"] = cpus;
   state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
@@ -371,8 +371,7 @@ int main(int argc, char **argv) {
   QTest::qWait(50);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nclick / bare walk (usable CPUs: %d)\n",
-              WalkEngine::UsableCpus());
+  std::printf("\nclick / bare walk (usable CPUs: %d)\n", UsableCpus());
   for (const Ratio &r : ratios)
     std::printf("  %-48s %5.3f   goal: at most %s\n", r.what.c_str(),
                 r.clickPerWalk, r.goal);

@@ -36,18 +36,6 @@ constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
 
-// The CPUs of the process's affinity mask, in order; empty when unknown.
-std::vector<int> AffinityCpus() {
-  std::vector<int> cpus;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set))
-        cpus.push_back(cpu);
-  return cpus;
-}
-
 // Keeps the calling thread on one CPU. Left to wander, workers woken
 // together are often put two to a CPU for milliseconds while other CPUs
 // idle, and the walk waits on the halves. A worker held up on its CPU by
@@ -60,12 +48,6 @@ void StayOn(int cpu) {
 }
 
 } // namespace
-
-int WalkEngine::UsableCpus() {
-  if (const std::size_t cpus = AffinityCpus().size(); cpus > 0)
-    return static_cast<int>(cpus);
-  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
 
 WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
     : onReady_(std::move(onReady)),

@@ -18,6 +18,12 @@
 // started, the consumer's own thread runs the serial walk inside Take(), a
 // slice of bounded work per call.
 //
+// The pool is the one fan-out that does not go through ForEachRange
+// (parallel/foreachrange.h), which splits a range known in advance and joins
+// its threads before it returns: a walk's rows are known only as they are
+// cut, and the GUI thread must never wait for them. It takes the CPUs it
+// counts and pins its workers to from parallel/cpus.h.
+//
 // An error the serial walk raises (ERangeError, EStepError, with the same
 // message and separator) or a std::bad_alloc ends the walk after exactly the
 // rows before it: Take() delivers those rows, returns false, and Error()
@@ -28,13 +34,14 @@
 // runs on a worker, or on the thread calling Start(), Take() or Cancel(),
 // never under a lock of the engine; it must be quick and must not throw.
 //
-//   WalkEngine engine(WalkEngine::UsableCpus(), [&] { /* post an event */ });
+//   WalkEngine engine(UsableCpus(), [&] { /* post an event */ });
 //   engine.Start(a, b, h, n, separator);
 //   // on each event:
 //   rows.clear();
 //   const bool more = engine.Take(rows); // show rows, engine.Progress()
 //   if (!more) engine.RethrowError();    // the walk has ended
 
+#include "parallel/cpus.h"
 #include "tabulation/rowqueue.h"
 #include "tabulation/series.h"
 
@@ -52,9 +59,6 @@
 
 class WalkEngine {
 public:
-  // The CPUs this process may run on (its affinity mask), at least 1.
-  static int UsableCpus();
-
   // Starts `threads` workers, fewer where a thread cannot be started, down to
   // none. onReady: called once rows (or the end of the walk) become ready
   // after a Take() that left nothing to take, and after Start() and each

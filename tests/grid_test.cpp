@@ -1,6 +1,7 @@
 // The form layer's string grid on its own, over a source of made-up rows,
 // driven with the mouse and the keys as a user would.
 
+#include "parallel/foreachrange.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
 #include "tests/support/probes.h"
@@ -340,7 +341,20 @@ TEST_F(Grid, ALongCopyMadeOnAllCoresKeepsItsLinesInOrder) {
     return true;
   });
   EXPECT_EQ(serial.count('\n'), 199997);
-  EXPECT_EQ(grid->SelectedText(), serial);
+  // A thread that cannot start costs time, never the copy, and says nothing.
+  const struct {
+    const char *name;
+    std::function<bool(std::size_t)> noThread;
+  } cases[] = {
+      {"every thread starts", [](std::size_t) { return false; }},
+      {"the second thread cannot start", [](std::size_t p) { return p == 1; }},
+      {"no thread starts", [](std::size_t) { return true; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const FailingThreadStarts failing(c.noThread);
+    EXPECT_EQ(Copied(), serial);
+  }
 }
 
 TEST_F(Grid, ACopyTooLargeForMemoryIsRefusedWithAWordOnSaving) {

@@ -1,11 +1,9 @@
 #include "ui/decimation.h"
 
-#include "tabulation/walkengine.h"
+#include "parallel/cpus.h"
+#include "parallel/foreachrange.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 ColumnMap::ColumnMap(double xFirst, double xLast, int columns)
     : xFirst_(xFirst),
@@ -122,43 +120,25 @@ ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
   const double first = row(0).x, last = row(count - 1).x;
   const Columns cols{first, last, columns, ColumnMap(first, last, columns)};
   if (threads <= 0)
-    threads = WalkEngine::UsableCpus();
+    threads = UsableCpus();
   const auto parts = static_cast<int>(
       std::clamp<std::int64_t>(count / kRowsPerThread, 1, threads));
   if (parts == 1)
     return ThinRange(0, count, row, cols);
 
-  std::vector<std::int64_t> bounds{0};
-  for (int p = 1; p < parts; ++p)
-    bounds.push_back(std::max(
-        bounds.back(), ColumnStart(count * p / parts, count, row, cols)));
-  bounds.push_back(count);
+  // Even parts, each moved on to the next column start.
+  std::vector<std::int64_t> bounds = SplitRange(count, parts);
+  for (std::size_t p = 1; p + 1 < bounds.size(); ++p)
+    bounds[p] =
+        std::max(bounds[p - 1], ColumnStart(bounds[p], count, row, cols));
 
-  std::vector<ThinnedRows> thinned(static_cast<std::size_t>(parts));
-  // What a part raised (memory running out) goes to the caller, after the
-  // join, as it would from one thread.
-  std::vector<std::exception_ptr> errors(thinned.size());
-  const auto thin = [&](std::size_t p) {
-    try {
-      thinned[p] = ThinRange(bounds[p], bounds[p + 1], row, cols);
-    } catch (...) {
-      errors[p] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(thinned.size());
-    for (std::size_t p = 0; p < thinned.size(); ++p) {
-      try {
-        workers.emplace_back(thin, p);
-      } catch (const std::system_error &) {
-        thin(p); // no thread for this part: the caller thins it
-      }
-    }
-  } // the workers join here
-  for (const std::exception_ptr &error : errors)
-    if (error != nullptr)
-      std::rethrow_exception(error);
+  std::vector<ThinnedRows> thinned(bounds.size() - 1);
+  // What a part raises (memory running out) reaches the caller as it would
+  // from one thread.
+  ForEachRange(bounds,
+               [&](std::size_t p, std::int64_t begin, std::int64_t end) {
+                 thinned[p] = ThinRange(begin, end, row, cols);
+               });
 
   ThinnedRows out = std::move(thinned.front());
   for (std::size_t p = 1; p < thinned.size(); ++p) {

@@ -1,6 +1,7 @@
 #include "ui/recalculation.h"
 
-#include "tabulation/walkengine.h"
+#include "parallel/cpus.h"
+#include "parallel/foreachrange.h"
 #include "ui/forms/form.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 
 std::optional<TSeriesRow> RowWithTerms(float x, std::int32_t n,
                                        const std::function<bool()> &keepGoing,
@@ -80,13 +80,14 @@ void Recalculation::Start(std::vector<float> xs, std::int32_t n,
 }
 
 void Recalculation::Run(const std::stop_token &stop, Job &job) {
-  const std::size_t count = job.xs.size();
   const auto keepGoing = [&] { return !stop.stop_requested() && !job.failed; };
-  // Every thread takes a run of neighbouring x: rows near each other cost
-  // about the same.
-  const auto computeRange = [&](std::size_t begin, std::size_t end) {
+  // Every part is a run of neighbouring x: rows near each other cost about
+  // the same.
+  const auto computeRange = [&](std::size_t, std::int64_t begin,
+                                std::int64_t end) {
     try {
-      for (std::size_t i = begin; i < end && keepGoing(); ++i) {
+      for (auto i = static_cast<std::size_t>(begin);
+           i < static_cast<std::size_t>(end) && keepGoing(); ++i) {
         const auto row =
             RowWithTerms(job.xs[i], job.n, keepGoing, job.separator);
         if (!row)
@@ -100,21 +101,8 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
       job.Fail(kUnknownError);
     }
   };
-  const std::size_t threads = std::clamp<std::size_t>(
-      static_cast<std::size_t>(WalkEngine::UsableCpus()), 1,
-      std::max<std::size_t>(count, 1));
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 0; t < threads; ++t) {
-      const std::size_t begin = count * t / threads,
-                        end = count * (t + 1) / threads;
-      try {
-        workers.emplace_back(computeRange, begin, end);
-      } catch (const std::system_error &) {
-        computeRange(begin, end); // no thread for this run: this one does it
-      }
-    }
-  } // they join here
+  ForEachRange(static_cast<std::int64_t>(job.xs.size()), UsableCpus(),
+               computeRange);
   job.finished = true;
   if (stop.stop_requested())
     return;

@@ -1,5 +1,6 @@
 #include "ui/tablewalk.h"
 
+#include "parallel/cpus.h"
 #include "tabulation/walkengine.h"
 #include "ui/forms/form.h"
 #include "ui/forms/outofmemory.h"
@@ -62,8 +63,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   if (engine_ == nullptr || engineThreads_ != threads_) {
     engine_.reset();
     engine_ = std::make_unique<WalkEngine>(
-        threads_ > 0 ? threads_ : WalkEngine::UsableCpus(),
-        [this] { PostPass(); });
+        threads_ > 0 ? threads_ : UsableCpus(), [this] { PostPass(); });
     engineThreads_ = threads_;
   }
   progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,

@@ -1,10 +1,12 @@
 #pragma once
 
-// Builds one long text from many numbered lines on all of the machine's
-// cores: the lines [0, count) are cut into ranges, each thread appends its
-// range's lines to a piece of its own, and the pieces are joined in order
-// into a QString of exactly their total size. At its peak the text is held
-// twice (the pieces and the result), never more.
+// Builds one long text from many numbered lines on every usable core: the
+// lines [0, count) are cut into ranges (parallel/foreachrange.h), each
+// thread appends its range's lines to a piece of its own, and the pieces are
+// copied in order into a QString of exactly their total size. At its peak
+// the text is held twice (the pieces and the result), never more. A range
+// whose thread cannot start is built on the calling thread: the text is the
+// same, only slower.
 //
 // `append(first, last, out)` appends lines first .. last - 1 to `out`; it is
 // called from several threads at once, for ranges that do not overlap.
