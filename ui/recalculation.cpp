@@ -3,6 +3,7 @@
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"
 #include "ui/forms/form.h"
+#include "ui/forms/memorybudget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,7 @@ std::optional<TSeriesRow> RowWithTerms(float x, std::int32_t n,
 struct Recalculation::Job {
   std::vector<float> xs;
   std::int32_t n;
+  int threads = 1;
   std::string separator;
   Done done;
   std::vector<TSeriesRow> rows;
@@ -75,6 +77,9 @@ void Recalculation::Start(std::vector<float> xs, std::int32_t n,
   job_->separator = std::move(decimalSeparator);
   job_->done = std::move(done);
   job_->rows.resize(job_->xs.size());
+  // The window paints meanwhile: the threads' stacks stay out of its
+  // headroom.
+  job_->threads = ThreadsWithinBudget(UsableCpus());
   worker_ = std::jthread(
       [job = job_](const std::stop_token &stop) { Run(stop, *job); });
 }
@@ -101,7 +106,7 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
       job.Fail(kUnknownError);
     }
   };
-  ForEachRange(static_cast<std::int64_t>(job.xs.size()), UsableCpus(),
+  ForEachRange(static_cast<std::int64_t>(job.xs.size()), job.threads,
                computeRange);
   job.finished = true;
   if (stop.stop_requested())

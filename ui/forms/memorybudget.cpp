@@ -260,6 +260,11 @@ std::int64_t SpareForRows() noexcept {
   return std::max<std::int64_t>(SpareMemory() - kLateActionBytes, 0);
 }
 
+int ThreadsWithinBudget(int wanted) noexcept {
+  const std::int64_t fit = SpareMemory() / ThreadStackBytes();
+  return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(wanted, 1)));
+}
+
 void NeedMemory(std::int64_t bytes, const char *message) {
   if (bytes > SpareMemory())
     throw EOutOfMemory(message);

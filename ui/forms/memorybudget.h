@@ -38,6 +38,11 @@ inline constexpr std::int64_t kLateActionBytes = std::int64_t{96} << 20;
 // What rows may take: SpareMemory() less kLateActionBytes, never below 0.
 std::int64_t SpareForRows() noexcept;
 
+// How many of `wanted` threads, working in the background while the window
+// paints, the budget has room for: each reserves a whole stack, which must
+// not come out of Qt's headroom. At least 1.
+int ThreadsWithinBudget(int wanted) noexcept;
+
 // Throws EOutOfMemory (outofmemory.h) with `message` unless `bytes` fit into
 // SpareMemory(). Called before the action touches Qt.
 void NeedMemory(std::int64_t bytes, const char *message);
