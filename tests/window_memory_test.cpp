@@ -35,7 +35,8 @@
 namespace {
 
 // Address space the child may take beyond what it holds when the case
-// starts: far less than the 800 MB that 33 million rows need.
+// starts: less than the 280 MB that 33 million rows need and the window's
+// headroom together.
 constexpr long kHeadroomBytes = 600L << 20;
 
 long VmSizeBytes() {
@@ -104,7 +105,7 @@ void Click(TForm1 &form) {
   WaitForWalk(form);
 }
 
-// 33 554 433 rows: 800 MB of rows alone.
+// 33 554 433 rows: 280 MB of rows alone.
 void WalkThatCannotFit() {
   DialogWatch watch;
   TForm1 form;

@@ -68,6 +68,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   }
   progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,
                                              [this] { Stop(); });
+  table_.SetStep(h);
   stored_ = 0;
   engineDone_ = false;
   terms_ = n;
