@@ -7,6 +7,8 @@
 #include "ui/progress.h"
 #include "ui/seriestable.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -180,6 +182,9 @@ void TableWalk::PaceFlushes() {
 void TableWalk::Finish(std::exception_ptr error) {
   running_ = false;
   timer_.stop();
+  // The engine has freed its blocks' rows: the heap gives the pages back
+  // to the system, in every thread's arena.
+  malloc_trim(0);
   // On a full memory the boundary's reserve goes first: the view and the
   // message both need some.
   bool outOfMemory = OutOfMemory(error);
