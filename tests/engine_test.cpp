@@ -2,6 +2,7 @@
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
 #include "tabulation/walkengine.h"
+#include "tests/rowbits.h"
 
 #include <gtest/gtest.h>
 
@@ -84,14 +85,6 @@ Outcome Parallel(WalkEngine &engine, const Case &c) {
   out.error = Describe(engine.Error());
   EXPECT_EQ(engine.Rows(), static_cast<std::int64_t>(out.rows.size()));
   return out;
-}
-
-// Bit for bit, field by field (the padding after s is no part of a row).
-bool SameBits(const TSeriesRow &p, const TSeriesRow &q) {
-  return std::memcmp(&p.x, &q.x, sizeof p.x) == 0 &&
-         std::memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
-         std::memcmp(&p.s, &q.s, sizeof p.s) == 0 &&
-         std::memcmp(&p.diff, &q.diff, sizeof p.diff) == 0;
 }
 
 void ExpectSame(const Outcome &got, const Outcome &want) {

@@ -7,6 +7,7 @@
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "tests/dialogwatch.h"
+#include "tests/rowbits.h"
 #include "tests/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/decimation.h"
@@ -45,13 +46,6 @@ std::vector<TSeriesRow> SerialRows(const Fields &f) {
   } catch (const std::exception &) {
   }
   return rows;
-}
-
-bool SameBits(const TSeriesRow &p, const TSeriesRow &q) {
-  return std::memcmp(&p.x, &q.x, sizeof p.x) == 0 &&
-         std::memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
-         std::memcmp(&p.s, &q.s, sizeof p.s) == 0 &&
-         std::memcmp(&p.diff, &q.diff, sizeof p.diff) == 0;
 }
 
 // The index of the first row of the table that differs from `rows`, or -1.

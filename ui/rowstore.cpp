@@ -23,14 +23,27 @@ RowStore::ChunkPtr RowStore::NewChunk() {
   return ChunkPtr(static_cast<Chunk *>(chunk));
 }
 
-TSeriesRow RowStore::At(int i) const {
-  const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
-  const int j = i % kChunkRows;
+// The x of row j of the chunk: the walk's steps from its checkpoint.
+float RowStore::X(const Chunk &chunk, int j) const {
   float x = chunk.x[j / kRowsPerX];
   for (int k = j % kRowsPerX; k > 0; --k)
     x = NextX(x, h_);
+  return x;
+}
+
+TSeriesRow RowStore::At(int i) const {
+  const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+  const int j = i % kChunkRows;
   const Values v = chunk.values[j];
-  return {x, v.y, v.s, RowDiff(v.y, v.s)};
+  return {X(chunk, j), v.y, v.s, RowDiff(v.y, v.s)};
+}
+
+TSeriesRow RowStore::ForColumn(int i, int column) const {
+  const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+  const int j = i % kChunkRows;
+  const Values v = chunk.values[j];
+  return {column == 0 ? X(chunk, j) : 0.0f, v.y, v.s,
+          column == 3 ? RowDiff(v.y, v.s) : 0.0};
 }
 
 void RowStore::Put(int at, const TSeriesRow *rows, int count) {

@@ -27,6 +27,9 @@ class RowStore {
 public:
   int Size() const { return size_; }
   TSeriesRow At(int i) const;
+  // Row i with only what column `column` (0 to 3) shows formed, the rest 0:
+  // the texts of y, s and |Y - S| cost no steps of x.
+  TSeriesRow ForColumn(int i, int column) const;
   // The walk's h, which steps the x of every row after a checkpoint: set it
   // before the rows of a walk are put, while the store holds at most its
   // first row (a checkpoint, whose x is kept whole).
@@ -55,6 +58,7 @@ private:
   };
   using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
   static ChunkPtr NewChunk();
+  float X(const Chunk &chunk, int j) const;
 
   std::vector<ChunkPtr> chunks_;
   float h_ = 0;
