@@ -6,7 +6,7 @@
 // tabulation/series.h), and |Y - S| by the row's own RowDiff. Rows are
 // formed again on every read, bit for bit the rows that were put; a read
 // costs at most kRowsPerX - 1 steps of x, about as much as the row's texts
-// cost anyway, and the checkpoints a quarter of a byte a row.
+// cost anyway, and the checkpoints half a byte a row.
 //
 // The rows live in fixed-size chunks, so that growing to tens of millions of
 // rows never copies or doubles the memory. Each chunk is mapped from the
@@ -42,7 +42,7 @@ public:
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
-  static constexpr int kRowsPerX = 16;
+  static constexpr int kRowsPerX = 8;
   static constexpr int kChunkRows = 1 << 16;
 
 private:
