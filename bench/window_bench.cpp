@@ -9,8 +9,9 @@
 //     15 CPUs, 0.6 on two, 1.1 on one worker;
 //   18 001 long rows (a = -0,9, b = 0,9, h = 0,0001, n = 1000): at most 0.08
 //     on 15 CPUs, 0.55 on two;
-// and the longest walk, about 5·10^7 rows: at most 26 bytes of added peak
-// memory per data row. The grid: a copy of a million rows within a quarter
+// and the longest walk, about 5·10^7 rows: at most 9 bytes of added peak
+// memory per data row, here after earlier clicks (memory_bench counts a
+// fresh process, as a user sees it). The grid: a copy of a million rows within a quarter
 // of their bare walk, and no memory per row of its own.
 
 #include "parallel/cpus.h"

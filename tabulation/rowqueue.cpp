@@ -76,12 +76,21 @@ void RowQueue::Claim(std::int64_t seq, bool second, BlockJob &job) {
   job.last = b.last;
   job.second = second;
   if (second) {
-    b.second = true; // job.rows stays the worker's own
+    b.second = true;
   } else {
-    job.rows.swap(b.rows); // the block's own buffer, back with Finish
+    if (!spare_.empty()) {
+      job.rows = std::move(spare_.back());
+      spare_.pop_back();
+    }
     if (lateAfter_ != kNever)
       b.claimed = Clock::now();
   }
+}
+
+void RowQueue::ReleaseBuffers() {
+  spare_ = decltype(spare_)(); // freed, not just emptied
+  for (std::size_t i = 0; i < capacity_; ++i)
+    blocks_[i].rows = std::vector<TSeriesRow>();
 }
 
 void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
@@ -89,12 +98,14 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
                     std::chrono::nanoseconds lateAfter) {
   {
     std::lock_guard lock(mutex_);
+    ReleaseBuffers();
     walk_.fetch_add(1, std::memory_order_relaxed);
     lastSeq_.store(kNoLast, std::memory_order_relaxed);
     inputs_ = std::move(inputs);
     rowsPerBlock_ = std::max<std::size_t>(rowsPerBlock, 1);
     inFlight_ = std::clamp<std::size_t>(blocksInFlight, 1, capacity_);
     cutAhead_ = std::clamp<std::size_t>(cutAhead, 1, inFlight_);
+    spare_.reserve(inFlight_); // Take() puts buffers back without throwing
     x_ = inputs_.a;
     started_ = false;
     open_ = true;
@@ -129,6 +140,8 @@ void RowQueue::Close(bool tell) {
     open_ = false;
     walk_.fetch_add(1, std::memory_order_relaxed);
     notify = std::exchange(wantReady_, false) && tell;
+    if (!taking_) // otherwise Take() releases them once it has read them
+      ReleaseBuffers();
   }
   takeWaits_.notify_all();
   if (notify && onReady_)
@@ -157,26 +170,47 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   }
   // The blocks in [begin, end) are finished and not touched again before
   // takenSeq_ moves past them, so they are read without the lock.
+  taking_ = true;
   lock.unlock();
-  for (std::int64_t seq = begin; seq < end; ++seq) {
-    const std::vector<TSeriesRow> &rows = At(seq).rows;
-    if (!rows.empty())
-      sink(rows.data(), rows.size());
+  try {
+    for (std::int64_t seq = begin; seq < end; ++seq) {
+      const std::vector<TSeriesRow> &rows = At(seq).rows;
+      if (!rows.empty())
+        sink(rows.data(), rows.size());
+    }
+  } catch (...) {
+    lock.lock();
+    taking_ = false;
+    if (!open_)
+      ReleaseBuffers(); // closed meanwhile
+    throw;
   }
   lock.lock();
-  if (walk != walk_.load(std::memory_order_relaxed))
-    return Taken::kDropped; // closed meanwhile
+  taking_ = false;
+  if (walk != walk_.load(std::memory_order_relaxed)) {
+    ReleaseBuffers(); // closed meanwhile
+    return Taken::kDropped;
+  }
   for (std::int64_t seq = begin; seq < end; ++seq) {
     Block &b = At(seq);
     rowsInFlight_ -= static_cast<std::int64_t>(std::exchange(b.cutRows, 0));
     b.done.store(false, std::memory_order_relaxed);
     if (b.last)
       error = std::exchange(b.error, nullptr);
+    // The buffer serves a later block; never more of them than blocks in
+    // flight and workers.
+    b.rows.clear();
+    if (spare_.size() < spare_.capacity())
+      spare_.push_back(std::move(b.rows));
+    else
+      b.rows = std::vector<TSeriesRow>();
   }
   takenSeq_ = end;
   delivered_.store(end, std::memory_order_relaxed);
-  if (last)
+  if (last) {
     open_ = false;
+    ReleaseBuffers(); // nothing of a walk stays once it has ended
+  }
   const bool readyNow = !last && DueReady();
   wantReady_ = !last && !readyNow;
   lock.unlock();
@@ -307,9 +341,12 @@ void RowQueue::ReportTerms(const BlockJob &job, std::int64_t terms) {
 void RowQueue::Finish(BlockJob &job) {
   bool due = false, notify = false;
   {
-    std::lock_guard lock(mutex_);
-    if (Dropped(job))
-      return; // job.rows stays the worker's
+    std::unique_lock lock(mutex_);
+    if (Dropped(job)) {
+      lock.unlock();
+      job.rows = std::vector<TSeriesRow>(); // the worker keeps no buffer between blocks
+      return;
+    }
     Block &b = At(job.seq);
     if (!job.second && lateAfter_ != kNever) {
       // Only first copies delivered count: a held-up block overtaken by its
@@ -319,7 +356,7 @@ void RowQueue::Finish(BlockJob &job) {
       blockTime_ = blockTime_.count() == 0 ? took
                                            : blockTime_ + (took - blockTime_) / 8;
     }
-    b.rows.swap(job.rows);
+    b.rows.swap(job.rows); // job.rows: empty, as Take() left it
     b.error = std::exchange(job.error, nullptr);
     b.last = job.last;
     b.done.store(true, std::memory_order_relaxed);

@@ -21,6 +21,11 @@
 // one the consumer waits for, computes it a second time: the rows are the
 // same bits either way, and whichever copy finishes first is delivered.
 //
+// A worker computes a block's rows into a buffer that goes round between
+// blocks taken and blocks claimed: a walk allocates no more buffers than
+// blocks in flight and workers, and frees every one when it ends or is
+// closed, so that nothing of it stays for the queue's life.
+//
 // Each walk opened is a new generation: a block of a dropped walk, or one
 // after the block that ended the walk, or the slower copy of a late block, is
 // thrown away when it arrives, and Dropped() tells its worker to stop early.
@@ -117,8 +122,8 @@ public:
   bool Dropped(const BlockJob &job) const;
   // Progress inside a long row of the job.
   void ReportTerms(const BlockJob &job, std::int64_t terms);
-  // Delivers the computed block; job.rows gets a spare buffer back, or keeps
-  // its own when the rows are not wanted.
+  // Delivers the computed block, or frees its rows when they are not
+  // wanted; job.rows is left empty either way.
   void Finish(BlockJob &job);
 
 private:
@@ -147,6 +152,7 @@ private:
   bool Late(const Block &b, Clock::time_point now) const;
   std::int64_t LateBlock(Clock::time_point now, Clock::time_point &next) const;
   void Claim(std::int64_t seq, bool second, BlockJob &job);
+  void ReleaseBuffers();
 
   const std::size_t capacity_;
   const std::unique_ptr<Block[]> blocks_;
@@ -165,6 +171,12 @@ private:
   bool cutting_ = false;   // a worker holds the right to cut
   bool cutEnded_ = false;  // the last block is cut
   bool wantReady_ = false; // the consumer took all there was
+  bool taking_ = false;    // Take() reads rows without the lock
+  // Buffers of blocks taken, for the blocks claimed next: a block's rows
+  // are written into one, so that a walk allocates no more of them than
+  // blocks in flight and workers. None stays once the walk has ended or is
+  // closed.
+  std::vector<std::vector<TSeriesRow>> spare_;
   // Blocks [takenSeq_, claimSeq_) are taken by workers or finished, blocks
   // [claimSeq_, cutSeq_) are cut and wait for a worker.
   std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;

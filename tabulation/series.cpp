@@ -99,9 +99,7 @@ bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
   row.terms = k - 1;
   if (row.terms < n)
     return false;
-  // |y - s|: the difference of the singles in extended, stored as double.
-  row.row.diff = std::fabs(
-      static_cast<double>(static_cast<long double>(row.row.y) - row.row.s));
+  row.row.diff = RowDiff(row.row.y, row.row.s);
   return true;
 }
 

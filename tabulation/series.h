@@ -18,6 +18,7 @@
 // runs the very code SeriesWalk runs. Numbers in their error messages are
 // written with the decimal separator passed in.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,14 @@ bool FirstRowDue(float a, float h, long double end, std::string_view separator,
 // walk after its first is made by this one step.
 inline float NextX(float x, float h) {
   return static_cast<float>(x + static_cast<long double>(h));
+}
+
+// |y - s| of a row: the difference of the singles in extended, stored as
+// double. A row's diff is made by this one step, so that it can be formed
+// again from y and s alone.
+inline double RowDiff(float y, float s) {
+  return std::fabs(static_cast<double>(static_cast<long double>(y) -
+                                       static_cast<long double>(s)));
 }
 
 // Steps x to the x of the next row: false, x unchanged, when no row is due

@@ -140,6 +140,7 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
 }
 
 bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
+  slice_ = std::vector<TSeriesRow>(); // nothing of a walk stays
   error_ = std::move(error);
   complete_ = complete && !error_;
   ended_ = true;

@@ -29,6 +29,10 @@
 // rows before it: Take() delivers those rows, returns false, and Error()
 // holds the exception.
 //
+// Rows in flight are bounded, and nothing of a walk stays in the engine
+// once it has ended or is cancelled: the memory of its blocks is freed (the
+// consumer may give it back to the system with malloc_trim).
+//
 // Threads: Cancel() may be called from any thread; every other member from
 // one thread at a time, the consumer's (the GUI thread). The ready callback
 // runs on a worker, or on the thread calling Start(), Take() or Cancel(),

@@ -1,5 +1,7 @@
 #include "alloc_failure.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,7 +11,27 @@
 namespace {
 std::atomic<std::size_t> gFailSize{0};
 std::atomic<int> gGranted{0};
+std::atomic<long long> gInUse{0};
+std::atomic<int> gFailed{0};
+
+void *Counted(void *p) {
+  gInUse.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                   std::memory_order_relaxed);
+  return p;
+}
+void Free(void *p) {
+  if (p != nullptr)
+    gInUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
+                     std::memory_order_relaxed);
+  std::free(p);
+}
 } // namespace
+
+int FailedAllocations() { return gFailed.load(std::memory_order_relaxed); }
+
+long long HeapBytesInUse() {
+  return gInUse.load(std::memory_order_relaxed);
+}
 
 void FailAllocationsOf(std::size_t size, int granted) {
   gGranted.store(granted, std::memory_order_relaxed);
@@ -18,10 +40,12 @@ void FailAllocationsOf(std::size_t size, int granted) {
 
 void *operator new(std::size_t size) {
   if (size == gFailSize.load(std::memory_order_relaxed) &&
-      gGranted.fetch_sub(1, std::memory_order_relaxed) <= 0)
+      gGranted.fetch_sub(1, std::memory_order_relaxed) <= 0) {
+    gFailed.fetch_add(1, std::memory_order_relaxed);
     throw std::bad_alloc();
+  }
   if (void *p = std::malloc(size == 0 ? 1 : size))
-    return p;
+    return Counted(p);
   throw std::bad_alloc();
 }
 
@@ -33,5 +57,5 @@ void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
   }
 }
 
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept { Free(p); }
+void operator delete(void *p, std::size_t) noexcept { Free(p); }

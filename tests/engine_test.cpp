@@ -2,6 +2,7 @@
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
 #include "tabulation/walkengine.h"
+#include "tests/rowbits.h"
 
 #include <gtest/gtest.h>
 
@@ -84,14 +85,6 @@ Outcome Parallel(WalkEngine &engine, const Case &c) {
   out.error = Describe(engine.Error());
   EXPECT_EQ(engine.Rows(), static_cast<std::int64_t>(out.rows.size()));
   return out;
-}
-
-// Bit for bit, field by field (the padding after s is no part of a row).
-bool SameBits(const TSeriesRow &p, const TSeriesRow &q) {
-  return std::memcmp(&p.x, &q.x, sizeof p.x) == 0 &&
-         std::memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
-         std::memcmp(&p.s, &q.s, sizeof p.s) == 0 &&
-         std::memcmp(&p.diff, &q.diff, sizeof p.diff) == 0;
 }
 
 void ExpectSame(const Outcome &got, const Outcome &want) {
@@ -325,9 +318,59 @@ TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
   }
 }
 
+// Waits until what the heap holds is back within `slack` bytes of `level`
+// (workers may still be leaving rows nobody wants); false after the guard.
+bool HeapBackTo(long long level, long long slack) {
+  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    if (HeapBytesInUse() - level <= slack)
+      return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(Engine, NothingOfAWalkStaysInTheEngineOnceItEnds) {
+  // A block at n = 10 holds 1638 rows, 39 KiB: less than one of them may
+  // stay, the walk's error and inputs.
+  constexpr long long kSlack = 8 << 10;
+  const Case completes = {"a hundred thousand short rows", 0.0f, 1.0f, 1e-5f,
+                          10};
+  const Case fails = {"S overflows after 11 000 rows", 0.0f, 200.0f, 0.01f,
+                      10};
+  const Case cancelled = {"a million rows cancelled", 0.0f, 1.0f, 1e-6f, 10};
+  for (int threads : {0, 3, 8}) {
+    for (bool secondCopies : {false, true}) {
+      WalkEngine engine(threads);
+      if (secondCopies)
+        engine.SetLateAfter(0ns);
+      const long long before = HeapBytesInUse();
+      for (const Case *walk : {&completes, &fails, &cancelled}) {
+        const Case &c = *walk;
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
+                     " threads" + (secondCopies ? ", second copies" : ""));
+        {
+          std::vector<TSeriesRow> rows;
+          if (walk == &cancelled) {
+            engine.Start(c.a, c.b, c.h, c.n);
+            while (rows.size() < 20000 && engine.Take(rows))
+              engine.WaitFor(60s);
+            engine.Cancel();
+            EXPECT_FALSE(engine.Take(rows));
+          } else {
+            ExpectSame(Parallel(engine, c), Serial(c));
+          }
+        }
+        EXPECT_TRUE(HeapBackTo(before, kSlack))
+            << HeapBytesInUse() - before << " bytes stay";
+      }
+    }
+  }
+}
+
 TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
-  // Blocks of 1000 rows at n = 10 reserve 1000 rows each: the fourth such
-  // reservation fails.
+  // Blocks of 1000 rows at n = 10 reserve 1000 rows each, unless a block
+  // taken hands its buffer on: while the consumer holds on to the first
+  // block, the fourth such reservation fails.
   const Case c = {"ten thousand short rows", 0.0f, 1.0f, 1e-4f, 10};
   const Outcome serial = Serial(c);
   // With every block copied, second copies meet the failures too: they
@@ -343,10 +386,20 @@ TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
     engine.SetBlockTerms(10000);
     if (config.secondCopies)
       engine.SetLateAfter(0ns);
+    const int failedBefore = FailedAllocations();
     FailAllocationsOf(1000 * sizeof(TSeriesRow), 3);
-    const Outcome out = Parallel(engine, c);
+    Outcome out;
+    const auto holdOn = [&](const TSeriesRow *rows, std::size_t count) {
+      for (const auto until = Clock::now() + 60s;
+           FailedAllocations() == failedBefore && Clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+      out.rows.insert(out.rows.end(), rows, rows + count);
+    };
+    engine.Start(c.a, c.b, c.h, c.n);
+    while (engine.Take(holdOn))
+      engine.WaitFor(60s);
     FailAllocationsOf(0, 0);
-    EXPECT_EQ(out.error, "std::bad_alloc");
+    EXPECT_EQ(Describe(engine.Error()), "std::bad_alloc");
     ASSERT_LT(out.rows.size(), serial.rows.size());
     for (std::size_t i = 0; i < out.rows.size(); ++i)
       ASSERT_TRUE(SameBits(out.rows[i], serial.rows[i])) << "row " << i + 1;

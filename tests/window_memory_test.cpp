@@ -51,6 +51,12 @@ const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
+#ifdef SANITIZED_BUILD
+constexpr int kSlack = 3;
+#else
+constexpr int kSlack = 5;
+#endif
+
 long VmSizeBytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -61,7 +67,7 @@ long VmSizeBytes() {
 }
 
 // Address space the child may take beyond what it holds when it limits it:
-// far less than the 800 MB that 33 million rows need. SERIES_TABLE_ROOM_MB
+// far less than the longest walk's rows need beside the window's headroom. SERIES_TABLE_ROOM_MB
 // sets another, for a campaign over several rooms.
 long RoomBytes() {
   const char *megabytes = std::getenv("SERIES_TABLE_ROOM_MB");
@@ -122,10 +128,13 @@ void SetFields(TForm1 &form, const char *a, const char *b, const char *h,
   form.Edit4->setText(n);
 }
 
-// 33 554 433 rows: 800 MB of rows alone.
-constexpr float kBigA = -0.25f, kBigB = 0.25f, kBigH = 0.000000016f;
+// The longest walk there is: h just above 2^-24 moves x by one unit of the
+// last place until x reaches 2, where it stops moving, 50 331 648 rows and
+// 400 MB of rows alone.
+constexpr float kBigA = -2.0f, kBigB = 3.0f, kBigH = 5.9604652e-8f;
+constexpr int kBigRows = 50331648;
 void SetBigWalk(TForm1 &form) {
-  SetFields(form, "-0,25", "0,25", "0,000000016", "1");
+  SetFields(form, "-2", "3", "5,9604652e-8", "1");
 }
 
 // A message for the user: Russian words, and no system error text in any
@@ -152,7 +161,7 @@ int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch,
   EXPECT_EQ(boxes[0].parent, &form);
   const int kept = CountIn(message);
   EXPECT_GE(kept, least);
-  EXPECT_LT(kept, 33554433);
+  EXPECT_LT(kept, kBigRows);
   EXPECT_EQ(form.StringGrid1->RowCount(), kept + 1);
   EXPECT_EQ(form.Table().Size(), kept);
   const QStringList last = GridRow(form, kept);
@@ -231,9 +240,12 @@ void WalkAtTheBudget() {
   SetMemoryRoomSource(SmallRoom);
   const int kept = ExpectStoppedWithWholeRows(form, watch);
   SmallWalkAfterwards(form, watch);
-  // The rows' memory went back: the big walk keeps about as many again.
+  // The rows' memory went back: the big walk keeps about as many again. Not
+  // exactly: the stacks of threads that came and went meanwhile stay mapped
+  // in glibc's cache, 8 MB each, and under a sanitizer its allocator holds
+  // freed memory back for a while.
   const int again = ExpectStoppedWithWholeRows(form, watch);
-  EXPECT_GT(again, kept / 2);
+  EXPECT_GT(again, kept - kept / kSlack);
   LateActionsOnAFullTable(form, watch, folder.path());
   SmallWalkAfterwards(form, watch);
   SetMemoryRoomSource(nullptr);

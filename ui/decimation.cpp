@@ -53,7 +53,7 @@ std::vector<MinMaxDecimator::Point> MinMaxDecimator::Take() {
 
 namespace {
 
-using RowAt = std::function<const TSeriesRow &(std::int64_t)>;
+using RowAt = std::function<TSeriesRow(std::int64_t)>;
 
 constexpr std::int64_t kRowsPerThread = 1 << 18; // fewer are not worth one
 

@@ -64,5 +64,5 @@ struct ThinnedRows {
 // `columns` columns, on up to `threads` threads (0: one per core). `row` is
 // called from those threads at once.
 ThinnedRows ThinRows(std::int64_t count,
-                     const std::function<const TSeriesRow &(std::int64_t)> &row,
+                     const std::function<TSeriesRow(std::int64_t)> &row,
                      int columns, int threads = 0);

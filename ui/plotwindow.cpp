@@ -297,7 +297,7 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
              : 2048;
   table_ = ThinRows(
       table.Size(),
-      [&table](std::int64_t i) -> const TSeriesRow & {
+      [&table](std::int64_t i) {
         return table.Row(static_cast<int>(i));
       },
       columns);

@@ -7,25 +7,43 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-constexpr std::size_t ChunkBytes(int rows) {
-  return static_cast<std::size_t>(rows) * sizeof(TSeriesRow);
-}
-} // namespace
-
-void RowStore::Unmap::operator()(TSeriesRow *rows) const noexcept {
-  munmap(rows, ChunkBytes(kChunkRows));
+void RowStore::Unmap::operator()(Chunk *chunk) const noexcept {
+  munmap(chunk, sizeof(Chunk));
 }
 
-RowStore::Chunk RowStore::NewChunk() {
-  constexpr auto bytes = ChunkBytes(kChunkRows);
-  if (SpareForRows() < static_cast<std::int64_t>(bytes))
+RowStore::ChunkPtr RowStore::NewChunk() {
+  // A whole number of pages: nothing of a page goes to waste.
+  static_assert(sizeof(Chunk) % 4096 == 0);
+  if (SpareForRows() < static_cast<std::int64_t>(sizeof(Chunk)))
     throw std::bad_alloc();
-  void *rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (rows == MAP_FAILED)
+  void *chunk = mmap(nullptr, sizeof(Chunk), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (chunk == MAP_FAILED)
     throw std::bad_alloc();
-  return Chunk(static_cast<TSeriesRow *>(rows));
+  return ChunkPtr(static_cast<Chunk *>(chunk));
+}
+
+// The x of row j of the chunk: the walk's steps from its checkpoint.
+float RowStore::X(const Chunk &chunk, int j) const {
+  float x = chunk.x[j / kRowsPerX];
+  for (int k = j % kRowsPerX; k > 0; --k)
+    x = NextX(x, h_);
+  return x;
+}
+
+TSeriesRow RowStore::At(int i) const {
+  const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+  const int j = i % kChunkRows;
+  const Values v = chunk.values[j];
+  return {X(chunk, j), v.y, v.s, RowDiff(v.y, v.s)};
+}
+
+TSeriesRow RowStore::ForColumn(int i, int column) const {
+  const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+  const int j = i % kChunkRows;
+  const Values v = chunk.values[j];
+  return {column == 0 ? X(chunk, j) : 0.0f, v.y, v.s,
+          column == 3 ? RowDiff(v.y, v.s) : 0.0};
 }
 
 void RowStore::Put(int at, const TSeriesRow *rows, int count) {
@@ -38,13 +56,14 @@ void RowStore::Put(int at, const TSeriesRow *rows, int count) {
     chunks_.reserve(std::max(last + 1, 2 * chunks_.capacity()));
   while (chunks_.size() <= last)
     chunks_.push_back(NewChunk());
-  for (int done = 0; done < count;) {
+  for (int done = 0; done < count; ++done) {
     const int i = at + done;
-    const int n = std::min(count - done, kChunkRows - i % kChunkRows);
-    std::copy_n(
-        rows + done, n,
-        &chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows]);
-    done += n;
+    Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+    const int j = i % kChunkRows;
+    const TSeriesRow &row = rows[done];
+    chunk.values[j] = {row.y, row.s};
+    if (j % kRowsPerX == 0)
+      chunk.x[j / kRowsPerX] = row.x;
   }
   size_ = std::max(size_, at + count);
 }

@@ -1,14 +1,23 @@
 #pragma once
 
-// The walk's rows as they are kept for the table: 24 bytes a row, in
-// fixed-size chunks, so that growing to tens of millions of rows never copies
-// or doubles the memory. Each chunk is mapped from the system on its own and
-// unmapped when the rows go, so that a table replaced or cut gives its memory
-// back at once.
+// The walk's rows as they are kept for the table: 8 bytes a row, y and s.
+// The rest of a row follows from them and from the walk: x from the x kept
+// at a checkpoint every kRowsPerX rows by the walk's own steps (NextX,
+// tabulation/series.h), and |Y - S| by the row's own RowDiff. Rows are
+// formed again on every read, bit for bit the rows that were put; a read
+// costs at most kRowsPerX - 1 steps of x, about as much as the row's texts
+// cost anyway, and the checkpoints half a byte a row.
+//
+// The rows live in fixed-size chunks, so that growing to tens of millions of
+// rows never copies or doubles the memory. Each chunk is mapped from the
+// system on its own and unmapped when its rows go, so that a table replaced
+// or cut gives its memory back at once.
 //
 // A new chunk is taken only when it fits into what the memory budget spares
 // for rows (SpareForRows(), ui/forms/memorybudget.h): the window's headroom
 // is never given to rows.
+//
+// Reads are safe from several threads at once while nothing is put.
 
 #include "tabulation/series.h"
 
@@ -18,26 +27,41 @@
 class RowStore {
 public:
   int Size() const { return size_; }
-  const TSeriesRow &At(int i) const {
-    return chunks_[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
-  }
+  TSeriesRow At(int i) const;
+  // Row i with only what column `column` (0 to 3) shows formed, the rest 0:
+  // the texts of y, s and |Y - S| cost no steps of x.
+  TSeriesRow ForColumn(int i, int column) const;
+  // The walk's h, which steps the x of every row after a checkpoint: set it
+  // before the rows of a walk are put, while the store holds at most its
+  // first row (a checkpoint, whose x is kept whole).
+  void SetStep(float h) { h_ = h; }
   // Rows at, at + 1, ... at + count - 1, for 0 <= at <= Size(): those from
-  // Size() on are appended. The store grows before it counts: when the
-  // budget or the system refuses a chunk it throws std::bad_alloc and holds
-  // just the rows it held.
+  // Size() on are appended. Each row's x is NextX of the x before it. The
+  // store grows before it counts: when the budget or the system refuses a
+  // chunk it throws std::bad_alloc and holds just the rows it held.
   void Put(int at, const TSeriesRow *rows, int count);
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
-private:
+  static constexpr int kRowsPerX = 8;
   static constexpr int kChunkRows = 1 << 16;
 
-  struct Unmap {
-    void operator()(TSeriesRow *rows) const noexcept;
+private:
+  struct Values {
+    float y, s;
   };
-  using Chunk = std::unique_ptr<TSeriesRow[], Unmap>;
-  static Chunk NewChunk();
+  struct Chunk {
+    Values values[kChunkRows];
+    float x[kChunkRows / kRowsPerX]; // of rows 0, kRowsPerX, ...
+  };
+  struct Unmap {
+    void operator()(Chunk *chunk) const noexcept;
+  };
+  using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
+  static ChunkPtr NewChunk();
+  float X(const Chunk &chunk, int j) const;
 
-  std::vector<Chunk> chunks_;
+  std::vector<ChunkPtr> chunks_;
+  float h_ = 0;
   int size_ = 0;
 };

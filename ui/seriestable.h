@@ -17,9 +17,14 @@ public:
   explicit SeriesTable(std::string decimalSeparator);
 
   int Size() const { return rows_.Size(); }
-  const TSeriesRow &Row(int i) const { return rows_.At(i); }
-  // Rows from `at` on (at <= Size()), those from Size() on appended. When
-  // memory runs out, std::bad_alloc, and the table is as it was.
+  // Formed afresh from what the store keeps (ui/rowstore.h).
+  TSeriesRow Row(int i) const { return rows_.At(i); }
+  // The h of the walk whose rows are put next; the table holds at most one
+  // row then.
+  void SetStep(float h) { rows_.SetStep(h); }
+  // Rows from `at` on (at <= Size()), those from Size() on appended, each x
+  // the NextX of the one before. When memory runs out, std::bad_alloc, and
+  // the table is as it was.
   void Put(int at, const TSeriesRow *rows, int count) {
     rows_.Put(at, rows, count);
   }

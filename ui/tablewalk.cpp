@@ -8,6 +8,8 @@
 #include "ui/progress.h"
 #include "ui/seriestable.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -68,6 +70,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   }
   progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,
                                              [this] { Stop(); });
+  table_.SetStep(h);
   stored_ = 0;
   engineDone_ = false;
   terms_ = n;
@@ -179,6 +182,9 @@ void TableWalk::PaceFlushes() {
 void TableWalk::Finish(std::exception_ptr error) {
   running_ = false;
   timer_.stop();
+  // The engine has freed its blocks' rows: the heap gives the pages back
+  // to the system, in every thread's arena.
+  malloc_trim(0);
   // On a full memory the boundary's reserve goes first: the view and the
   // message both need some.
   bool outOfMemory = OutOfMemory(error);
