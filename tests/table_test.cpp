@@ -160,13 +160,17 @@ TEST_F(Table, EveryWalkReadsBackAsTheSerialWalk) {
 
 // A memory that holds the window's headroom and two and a half chunks of
 // the table's rows: what the table holds is gone from it.
-const SeriesTable *budgeted = nullptr;
-std::int64_t SmallRoom() {
+// A room with space for two and a half chunks of rows beside what the
+// window keeps, less the chunks that hold `rowsHeld` rows.
+std::int64_t RoomForTwoChunks(int rowsHeld) {
   constexpr int rows = RowStore::kChunkRows;
   constexpr std::int64_t chunk = rows * 8 + rows / RowStore::kRowsPerX * 4;
-  const std::int64_t held = (budgeted->Size() + rows - 1) / rows * chunk;
+  const std::int64_t held = (rowsHeld + rows - 1) / rows * chunk;
   return WindowHeadroom() + kLateActionBytes + chunk * 5 / 2 - held;
 }
+
+const SeriesTable *budgeted = nullptr;
+std::int64_t SmallRoom() { return RoomForTwoChunks(budgeted->Size()); }
 
 TEST_F(Table, WalkStoppedByTheBudgetKeepsTheSerialWalksFirstRows) {
   const Fields million{"0", "1", "0,000001", "10"};
@@ -192,8 +196,11 @@ TEST(RowStore, PutThatFindsNoRoomLeavesTheRowsAsTheyWere) {
   const std::vector<TSeriesRow> rows = SerialRows({"0", "0,2", "0,000001", "1"});
   RowStore store;
   store.SetStep(RoundToSingle(StrToFloat("0,000001", ","), ","));
+  // Room for two chunks.
+  static const RowStore *held = nullptr;
+  held = &store;
+  SetMemoryRoomSource([] { return RoomForTwoChunks(held->Size()); });
   store.Put(0, rows.data(), 70000);
-  SetMemoryRoomSource([] { return WindowHeadroom(); });
   EXPECT_THROW(store.Put(60000, rows.data() + 60000, 80000), std::bad_alloc);
   SetMemoryRoomSource(nullptr);
   ASSERT_EQ(store.Size(), 70000);

@@ -14,12 +14,21 @@ void RowStore::Unmap::operator()(Chunk *chunk) const noexcept {
 RowStore::ChunkPtr RowStore::NewChunk() {
   // A whole number of pages: nothing of a page goes to waste.
   static_assert(sizeof(Chunk) % 4096 == 0);
-  if (SpareForRows() < static_cast<std::int64_t>(sizeof(Chunk)))
-    throw std::bad_alloc();
+  constexpr auto bytes = static_cast<std::int64_t>(sizeof(Chunk));
+  if (allowance_ < bytes) {
+    // Reading the budget costs system calls enough to slow a fast walk when
+    // made for every chunk: it is read again once the rows have taken half
+    // of what it spared, and at least every kRereadBytes.
+    const std::int64_t spare = SpareForRows();
+    if (spare < bytes)
+      throw std::bad_alloc();
+    allowance_ = std::clamp(spare / 2, bytes, kRereadBytes);
+  }
   void *chunk = mmap(nullptr, sizeof(Chunk), PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (chunk == MAP_FAILED)
     throw std::bad_alloc();
+  allowance_ -= bytes;
   return ChunkPtr(static_cast<Chunk *>(chunk));
 }
 
@@ -72,4 +81,5 @@ void RowStore::Truncate(int size) {
   size_ = std::min(size_, size);
   chunks_.resize(
       static_cast<std::size_t>((size_ + kChunkRows - 1) / kChunkRows));
+  allowance_ = 0; // the next rows read the budget afresh
 }

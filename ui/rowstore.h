@@ -15,12 +15,15 @@
 //
 // A new chunk is taken only when it fits into what the memory budget spares
 // for rows (SpareForRows(), ui/forms/memorybudget.h): the window's headroom
-// is never given to rows.
+// is never given to rows. The budget is read afresh after a cut, and again
+// whenever the rows have taken half of what it spared the last time, or
+// 64 MB.
 //
 // Reads are safe from several threads at once while nothing is put.
 
 #include "tabulation/series.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,10 +61,13 @@ private:
     void operator()(Chunk *chunk) const noexcept;
   };
   using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
-  static ChunkPtr NewChunk();
+  ChunkPtr NewChunk();
   float X(const Chunk &chunk, int j) const;
 
   std::vector<ChunkPtr> chunks_;
+  static constexpr std::int64_t kRereadBytes = std::int64_t{64} << 20;
+
   float h_ = 0;
   int size_ = 0;
+  std::int64_t allowance_ = 0; // bytes of chunks the budget allowed, not taken
 };

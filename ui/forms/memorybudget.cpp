@@ -209,7 +209,7 @@ Rooms CurrentRooms() noexcept {
 
 // The headroom against one kind of limit: every thread Qt's pool may start
 // reserves its whole stack in address space, but touches little of it.
-std::int64_t Headroom(bool addressSpace) noexcept {
+std::int64_t Headroom(bool addressSpace, int livePoolThreads) noexcept {
   std::int64_t headroom = kWidgetsBytes;
   // Qt's raster engine splits large fills over its global pool and waits
   // for them: a pool thread that cannot start is a paint that never ends.
@@ -219,7 +219,7 @@ std::int64_t Headroom(bool addressSpace) noexcept {
         !addressSpace         ? kTouchedStackBytes
         : pool->stackSize() > 0 ? pool->stackSize()
                               : ThreadStackBytes();
-    const int unborn = std::max(pool->maxThreadCount(), 1) - LivePoolThreads();
+    const int unborn = std::max(pool->maxThreadCount(), 1) - livePoolThreads;
     headroom += std::max(unborn, 0) * stack;
   }
   // The largest screen; a full HD one where none is known yet.
@@ -243,16 +243,19 @@ std::int64_t MemoryRoom() noexcept {
   return std::max<std::int64_t>(std::min(rooms.address, rooms.resident), 0);
 }
 
-std::int64_t WindowHeadroom() noexcept { return Headroom(true); }
+std::int64_t WindowHeadroom() noexcept {
+  return Headroom(true, LivePoolThreads());
+}
 
 std::int64_t SpareMemory() noexcept {
   const Rooms rooms = CurrentRooms();
   const auto beyond = [](std::int64_t room, std::int64_t headroom) {
     return room == kUnlimited ? kUnlimited : room - headroom;
   };
+  const int live = LivePoolThreads();
   return std::max<std::int64_t>(
-      std::min(beyond(rooms.address, Headroom(true)),
-               beyond(rooms.resident, Headroom(false))),
+      std::min(beyond(rooms.address, Headroom(true, live)),
+               beyond(rooms.resident, Headroom(false, live))),
       0);
 }
 
