@@ -1,6 +1,6 @@
 #include "tabulation/messages.h"
 
-#include "tabulation/texts.h"
+#include "tabulation/shortest.h"
 
 #include <cstdint>
 #include <limits>

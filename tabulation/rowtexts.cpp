@@ -1,5 +1,6 @@
 #include "tabulation/rowtexts.h"
 
+#include "tabulation/shortest.h"
 #include "tabulation/texts.h"
 
 std::array<std::string, 4> CellTexts(const TSeriesRow &row,

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -350,32 +349,4 @@ std::string FloatToStrF(long double value, int precision, int digits,
   if (b.negative)
     writer.PushSign();
   return writer.Text();
-}
-
-namespace {
-template <typename T>
-std::string Shortest(T value, std::string_view decimalSeparator) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string out;
-  for (const char *p = buffer; p != result.ptr; ++p) {
-    if (*p == '.')
-      out += decimalSeparator;
-    else
-      out += *p;
-  }
-  return out;
-}
-} // namespace
-
-std::string ShortestText(float value, std::string_view decimalSeparator) {
-  return Shortest(value, decimalSeparator);
-}
-
-std::string ShortestText(double value, std::string_view decimalSeparator) {
-  return Shortest(value, decimalSeparator);
-}
-
-std::string ShortestText(long double value, std::string_view decimalSeparator) {
-  return Shortest(value, decimalSeparator);
 }

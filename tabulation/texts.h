@@ -36,9 +36,3 @@ float RoundToSingle(long double value, std::string_view decimalSeparator);
 // the value must be finite (std::invalid_argument otherwise).
 std::string FloatToStrF(long double value, int precision, int digits,
                         std::string_view decimalSeparator);
-
-// The shortest text that reads back as exactly this single, double or
-// extended ("0,1", "1e+39", "3,4028235e+38"): what tooltips and messages show.
-std::string ShortestText(float value, std::string_view decimalSeparator);
-std::string ShortestText(double value, std::string_view decimalSeparator);
-std::string ShortestText(long double value, std::string_view decimalSeparator);

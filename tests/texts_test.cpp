@@ -1,6 +1,7 @@
 #include "tabulation/errors.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
+#include "tabulation/shortest.h"
 #include "tabulation/texts.h"
 
 #include <gtest/gtest.h>

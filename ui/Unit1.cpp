@@ -9,6 +9,7 @@
 #include "ui/plotwindow.h"
 #include "ui/tablefile.h"
 #include "ui/tablewalk.h"
+#include "ui/uitexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,12 +35,6 @@ namespace {
 constexpr std::int64_t kPlotBytes = std::int64_t{48} << 20;
 constexpr std::int64_t kSaveBytes = std::int64_t{32} << 20;
 static_assert(kPlotBytes <= kLateActionBytes && kSaveBytes <= kLateActionBytes);
-constexpr char kNoMemoryForPlot[] =
-    "Недостаточно памяти, чтобы построить график. Закройте другие программы "
-    "или вычислите таблицу поменьше.";
-constexpr char kNoMemoryForSave[] =
-    "Недостаточно памяти, чтобы сохранить таблицу. Закройте другие "
-    "программы или вычислите таблицу поменьше.";
 
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;
@@ -89,7 +84,7 @@ template <typename Convert>
 auto ReadField(const QLineEdit *edit, const char *name,
                const Convert &convert) {
   const auto prefixed = [name](const std::exception &e) {
-    return std::string("Поле ") + name + ": " + e.what();
+    return std::string(uitext::kFieldPrefix) + name + ": " + e.what();
   };
   try {
     return convert(FieldText(edit));
@@ -116,7 +111,7 @@ std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
 QImage TaskPicture() {
   QFile file(":/formulas.jpg");
   if (!file.open(QIODevice::ReadOnly))
-    throw EInvalidGraphic("Рисунок с формулами не найден в программе");
+    throw EInvalidGraphic(uitext::kPictureMissing);
   const QByteArray bytes = file.readAll();
   TJPEGImage jpeg;
   jpeg.LoadFromMemory(
@@ -144,17 +139,17 @@ QString DefaultText(const char *text, const std::string &separator) {
 TForm1::TForm1(QWidget *parent)
     : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
       table_(separator_) {
-  setWindowTitle(QString::fromUtf8("ЛР№ 2. Пример 2.2. Циклы."));
+  setWindowTitle(QString::fromUtf8(uitext::kWindowTitle));
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
     QApplication::setWindowIcon(windowIcon());
 
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
-  Button1 = Place(new QPushButton(QString::fromUtf8("Вычислить"), this), 32,
+  Button1 = Place(new QPushButton(QString::fromUtf8(uitext::kCompute), this), 32,
                   192, 75, 25);
   Button2 =
-      Place(new QPushButton(QString::fromUtf8("Выход"), this), 32, 232, 75, 25);
+      Place(new QPushButton(QString::fromUtf8(uitext::kExit), this), 32, 232, 75, 25);
   Label5 = MakeLabel(this, "b = ", 48);
   Edit1 = MakeEdit(this, DefaultText("1,0", separator_), 44);
   Label6 = MakeLabel(this, "h = ", 80);
@@ -192,14 +187,14 @@ TForm1::TForm1(QWidget *parent)
             [this] { Handle([this] { Button1Click(Button1); }); });
 
   // «График» in the table's menu, and F2 anywhere in the window.
-  auto *plot = new QAction(QString::fromUtf8("График"), StringGrid1);
+  auto *plot = new QAction(QString::fromUtf8(uitext::kPlotAction), StringGrid1);
   plot->setShortcut(Qt::Key_F2);
   plot->setShortcutContext(Qt::WindowShortcut);
   connect(plot, &QAction::triggered, this,
           [this] { Handle([this] { ShowPlot(); }); });
   StringGrid1->addAction(plot);
   // «Сохранить…» there too, and Ctrl+S anywhere in the window.
-  auto *save = new QAction(QString::fromUtf8("Сохранить…"), StringGrid1);
+  auto *save = new QAction(QString::fromUtf8(uitext::kSaveAction), StringGrid1);
   save->setShortcut(QKeySequence::Save);
   save->setShortcutContext(Qt::WindowShortcut);
   connect(save, &QAction::triggered, this,
@@ -239,7 +234,7 @@ void TForm1::Button1Click(TObject *) {
 void TForm1::Button2Click(TObject *) { Close(); }
 
 void TForm1::ShowPlot() {
-  NeedMemory(kPlotBytes, kNoMemoryForPlot);
+  NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
   plot_->Plot(table_, walk_->RowsTerms());
@@ -251,15 +246,13 @@ void TForm1::ShowPlot() {
 }
 
 void TForm1::SaveTable() {
-  NeedMemory(kSaveBytes, kNoMemoryForSave);
+  NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
   const QString fileName =
       askFileName_ ? askFileName_()
                    : QFileDialog::getSaveFileName(
-                         this, QString::fromUtf8("Сохранить таблицу"),
-                         QString::fromUtf8("таблица.csv"),
-                         QString::fromUtf8("Таблица CSV (*.csv);;Текст с "
-                                           "табуляциями (*.tsv *.txt);;"
-                                           "Все файлы (*)"));
+                         this, QString::fromUtf8(uitext::kSaveTitle),
+                         QString::fromUtf8(uitext::kSaveDefaultName),
+                         QString::fromUtf8(uitext::kSaveFilters));
   if (fileName.isEmpty())
     return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -3,6 +3,7 @@
 #include "ui/axisticks.h"
 #include "ui/plotplacement.h"
 #include "ui/seriestable.h"
+#include "ui/uitexts.h"
 
 #include <QAction>
 #include <QCategoryAxis>
@@ -198,7 +199,7 @@ std::vector<float> PlottedX(const ThinnedRows &rows) {
 PlotWindow::PlotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
-  setWindowTitle("График: Y(x), S(x) и |Y(x) − S(x)|");
+  setWindowTitle(uitext::kPlotTitle);
   setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
 
@@ -222,7 +223,7 @@ PlotWindow::PlotWindow(QWidget *parent)
   difference_ =
       AddLine(differences_, "|Y − S|", Pen(kDifferenceColor, 2, Qt::SolidLine));
   zeros_ = new QScatterSeries(differences_);
-  zeros_->setName("|Y − S| = 0 (на нижней линии)");
+  zeros_->setName(uitext::kZeroDifferences);
   zeros_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
   zeros_->setMarkerSize(9);
   zeros_->setColor(kZeroColor);
@@ -242,11 +243,11 @@ PlotWindow::PlotWindow(QWidget *parent)
   terms_ = new QSpinBox(this);
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
-  terms_->setToolTip("Число членов ряда S(x) на графике; таблица не меняется");
+  terms_->setToolTip(uitext::kTermsTip);
   note_ = new QLabel(this);
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   note_->setWordWrap(true);
-  auto *termsLabel = new QLabel("Членов ряда n =", this);
+  auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
 
   auto *top = new QHBoxLayout;
@@ -313,8 +314,7 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
     const QSignalBlocker quiet(terms_);
     terms_->setValue(tableTerms_);
   }
-  ShowNote(empty_ ? "В таблице нет строк: нажмите «Вычислить» в главном окне"
-                  : QString());
+  ShowNote(empty_ ? QString(uitext::kNoRowsToPlot) : QString());
   ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
 }
 
@@ -405,7 +405,7 @@ void PlotWindow::ShowNote(const QString &text, bool error) {
 
 void PlotWindow::ShowProgress() {
   const int percent = static_cast<int>(recalculation_.Progress() * 100);
-  ShowNote(QString("Считается S(x) при n = %1… %2 %")
+  ShowNote(QString(uitext::kComputingS)
                .arg(terms_->value())
                .arg(percent));
 }

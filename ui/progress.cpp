@@ -1,5 +1,7 @@
 #include "ui/progress.h"
 
+#include "ui/uitexts.h"
+
 #include "ui/forms/form.h"
 
 #include <QProgressBar>
@@ -47,8 +49,8 @@ void WalkProgress::Update(double fraction) {
 void WalkProgress::Show() {
   dialog_ = new QProgressDialog(form_);
   dialog_->setWindowTitle(form_->windowTitle());
-  dialog_->setLabelText("Вычисление таблицы…");
-  dialog_->setCancelButtonText("Отмена");
+  dialog_->setLabelText(uitext::kComputingTable);
+  dialog_->setCancelButtonText(uitext::kCancel);
   bar_ = new QProgressBar(dialog_);
   bar_->setRange(0, kSteps);
   dialog_->setBar(bar_);

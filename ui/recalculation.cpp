@@ -2,7 +2,7 @@
 
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"
-#include "ui/forms/form.h"
+#include "ui/forms/formtexts.h"
 #include "ui/forms/memorybudget.h"
 
 #include <algorithm>
@@ -103,7 +103,7 @@ void Recalculation::Run(const std::stop_token &stop, Job &job) {
     } catch (const std::exception &error) {
       job.Fail(error.what());
     } catch (...) {
-      job.Fail(kUnknownError);
+      job.Fail(formtext::kUnknownError);
     }
   };
   ForEachRange(static_cast<std::int64_t>(job.xs.size()), job.threads,

@@ -1,5 +1,7 @@
 #include "ui/tablefile.h"
 
+#include "ui/uitexts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -7,7 +9,6 @@
 namespace {
 
 constexpr qsizetype kFlushAt = 1 << 16; // bytes gathered before a write
-constexpr auto kWriteStopped = "запись прервалась (нет места на диске?)";
 
 QString Quoted(const QString &field, QChar delimiter) {
   const bool quote = field.contains(delimiter) || field.contains('"') ||
@@ -28,22 +29,22 @@ QString Reason(const QSaveFile &file, const QString &fileName) {
   case QFileDevice::OpenError:
   case QFileDevice::PermissionsError:
     if (!folder.isDir())
-      why = QString("папки «%1» нет")
+      why = QString(uitext::kNoFolder)
                 .arg(QDir::toNativeSeparators(folder.filePath()));
     else
-      why = "файл не открывается для записи";
+      why = uitext::kCannotOpen;
     break;
   case QFileDevice::NoError: // a write that stopped short, errno unsaid
-    return kWriteStopped;
+    return uitext::kWriteStopped;
   case QFileDevice::WriteError:
   case QFileDevice::ResourceError:
-    why = kWriteStopped;
+    why = uitext::kWriteStopped;
     break;
   case QFileDevice::RenameError:
-    why = "готовый файл не удалось поставить на место прежнего";
+    why = uitext::kCannotReplace;
     break;
   default:
-    why = "ошибка записи";
+    why = uitext::kWriteError;
     break;
   }
   return why + " (" + file.errorString() + ")";
@@ -51,7 +52,7 @@ QString Reason(const QSaveFile &file, const QString &fileName) {
 
 [[noreturn]] void Fail(QSaveFile &file, const QString &fileName) {
   const QString message =
-      QString("Не удалось сохранить файл «%1»: %2")
+      QString(uitext::kSaveFailed)
           .arg(QDir::toNativeSeparators(fileName), Reason(file, fileName));
   file.cancelWriting(); // the temporary file goes, an old file stays
   throw EWriteError(message.toStdString());

@@ -7,6 +7,7 @@
 #include "ui/forms/stringgrid.h"
 #include "ui/progress.h"
 #include "ui/seriestable.h"
+#include "ui/uitexts.h"
 
 #include <malloc.h>
 
@@ -25,10 +26,7 @@ constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 // without the heap, which has just refused.
 EOutOfMemory TableFull(int kept) {
   char text[256];
-  std::snprintf(text, sizeof text,
-                "Недостаточно памяти для новых строк таблицы: вычисление "
-                "остановлено, сохранено строк: %d.",
-                kept);
+  std::snprintf(text, sizeof text, uitext::kTableFullFormat, kept);
   return EOutOfMemory(text);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/forms/application.h"
 
 #include "ui/forms/form.h"
+#include "ui/forms/formtexts.h"
 
 #include <QIcon>
 
@@ -54,7 +55,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
   } catch (const std::exception &error) {
     ShowException(error);
   } catch (...) {
-    ::ShowException(MessageParent(), kUnknownError);
+    ::ShowException(MessageParent(), formtext::kUnknownError);
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "ui/forms/form.h"
 
+#include "ui/forms/formtexts.h"
 #include "ui/forms/outofmemory.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr auto kDesignFace = "MS Sans Serif";
-constexpr auto kOutOfMemory = "Недостаточно памяти: действие не выполнено.";
 
 // Once per application: a Linux face for the design's font, and Qt's own
 // Russian texts for standard buttons, like the rest of the window.
@@ -72,7 +72,7 @@ void TForm::Handle(const std::function<void()> &handler) noexcept {
   } catch (const std::exception &error) {
     ShowException(this, error);
   } catch (...) {
-    ShowException(this, kUnknownError);
+    ShowException(this, formtext::kUnknownError);
   }
 }
 
@@ -100,6 +100,6 @@ void ShowException(QWidget *parent, const std::exception &error) noexcept {
   // A plain std::bad_alloc says so in English; ours carry their own text.
   const bool own = dynamic_cast<const EOutOfMemory *>(&error) != nullptr;
   ReleaseMemoryReserve();
-  ShowException(parent, own ? error.what() : kOutOfMemory);
+  ShowException(parent, own ? error.what() : formtext::kOutOfMemory);
   HoldMemoryReserve();
 }

@@ -57,7 +57,6 @@ private:
 // even then no box can be built, the text goes to the standard error.
 void ShowException(QWidget *parent, const std::exception &error) noexcept;
 // The same for a thrown object that is not a std::exception: `message` is
-// shown as it is.
+// shown as it is (formtext::kUnknownError, formtexts.h, for such an
+// object).
 void ShowException(QWidget *parent, const char *message) noexcept;
-// What such an object is shown as.
-inline constexpr char kUnknownError[] = "Неизвестная ошибка";

@@ -3,6 +3,8 @@
 // The errors the form layer's string grid reports to its user; what() is the
 // UTF-8 message the error boundary shows, in Russian like the window.
 
+#include "ui/forms/formtexts.h"
+
 #include <stdexcept>
 
 // A selection whose text would take more memory than a copy may: the
@@ -10,8 +12,5 @@
 class ESelectionTooLarge : public std::runtime_error {
 public:
   ESelectionTooLarge()
-      : std::runtime_error(
-            "Выделено слишком много ячеек, чтобы скопировать их в буфер "
-            "обмена: их текст не поместится в памяти. Сохраните таблицу в "
-            "файл (Ctrl+S, «Сохранить…»).") {}
+      : std::runtime_error(formtext::kSelectionTooLarge) {}
 };

@@ -1,5 +1,7 @@
 #include "ui/forms/jpegimage.h"
 
+#include "ui/forms/formtexts.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -85,12 +87,11 @@ Failure Decode(const unsigned char *data, std::size_t size, Target target,
 std::string Message(Failure failure, const char *detail) {
   switch (failure) {
   case Failure::TooLarge:
-    return "Рисунок JPEG слишком велик: допустимо не более 16384 точек по "
-           "каждой стороне";
+    return formtext::kJpegTooLarge;
   case Failure::OutOfMemory:
-    return "Для рисунка JPEG не хватает памяти";
+    return formtext::kJpegNoMemory;
   default:
-    return std::string("Рисунок JPEG повреждён и не может быть показан") +
+    return std::string(formtext::kJpegDamaged) +
            (*detail != '\0' ? std::string(" (libjpeg: ") + detail + ")" : "");
   }
 }

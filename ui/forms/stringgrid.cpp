@@ -3,6 +3,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/gridcells.h"
 #include "ui/forms/gridcopy.h"
+#include "ui/forms/formtexts.h"
 #include "ui/forms/gridheadermodel.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/gridselection.h"
@@ -611,7 +612,7 @@ void TStringGrid::focusOutEvent(QFocusEvent *event) {
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event) {
   QMenu menu(this);
   QAction *copy = menu.addAction(
-      "Копировать", this, [this] { Command([this] { CopySelection(); }); });
+      formtext::kCopy, this, [this] { Command([this] { CopySelection(); }); });
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(!selection_->IsEmpty());
   menu.addActions(actions());

@@ -1,0 +1,63 @@
+#pragma once
+
+// Every text the program's window shows that is not the core's (those are
+// in tabulation/messages.*, the form layer's in ui/forms/formtexts.h):
+// captions, the plot's words, the progress dialog, the save dialog and the
+// messages of the window's own actions. UTF-8, in Russian like the window.
+
+namespace uitext {
+
+// The main window.
+inline constexpr char kWindowTitle[] = "ЛР№ 2. Пример 2.2. Циклы.";
+inline constexpr char kCompute[] = "Вычислить";
+inline constexpr char kExit[] = "Выход";
+inline constexpr char kPlotAction[] = "График";
+inline constexpr char kSaveAction[] = "Сохранить…";
+// Put before an error of a field's conversion: "Поле a: ...".
+inline constexpr char kFieldPrefix[] = "Поле ";
+inline constexpr char kPictureMissing[] =
+    "Рисунок с формулами не найден в программе";
+
+// A late action whose memory the budget cannot spare.
+inline constexpr char kNoMemoryForPlot[] =
+    "Недостаточно памяти, чтобы построить график. Закройте другие программы "
+    "или вычислите таблицу поменьше.";
+inline constexpr char kNoMemoryForSave[] =
+    "Недостаточно памяти, чтобы сохранить таблицу. Закройте другие "
+    "программы или вычислите таблицу поменьше.";
+// A walk stopped for memory; %d is the rows the table kept (printf).
+inline constexpr char kTableFullFormat[] =
+    "Недостаточно памяти для новых строк таблицы: вычисление остановлено, "
+    "сохранено строк: %d.";
+
+// The progress of a long walk.
+inline constexpr char kComputingTable[] = "Вычисление таблицы…";
+inline constexpr char kCancel[] = "Отмена";
+
+// Saving the table.
+inline constexpr char kSaveTitle[] = "Сохранить таблицу";
+inline constexpr char kSaveDefaultName[] = "таблица.csv";
+inline constexpr char kSaveFilters[] =
+    "Таблица CSV (*.csv);;Текст с табуляциями (*.tsv *.txt);;Все файлы (*)";
+// %1 the file, %2 why (QString::arg).
+inline constexpr char kSaveFailed[] = "Не удалось сохранить файл «%1»: %2";
+inline constexpr char kNoFolder[] = "папки «%1» нет"; // %1 the folder
+inline constexpr char kCannotOpen[] = "файл не открывается для записи";
+inline constexpr char kWriteStopped[] =
+    "запись прервалась (нет места на диске?)";
+inline constexpr char kCannotReplace[] =
+    "готовый файл не удалось поставить на место прежнего";
+inline constexpr char kWriteError[] = "ошибка записи";
+
+// The plot.
+inline constexpr char kPlotTitle[] = "График: Y(x), S(x) и |Y(x) − S(x)|";
+inline constexpr char kZeroDifferences[] = "|Y − S| = 0 (на нижней линии)";
+inline constexpr char kTermsTip[] =
+    "Число членов ряда S(x) на графике; таблица не меняется";
+inline constexpr char kTermsLabel[] = "Членов ряда n =";
+inline constexpr char kNoRowsToPlot[] =
+    "В таблице нет строк: нажмите «Вычислить» в главном окне";
+// %1 the n, %2 the percent done (QString::arg).
+inline constexpr char kComputingS[] = "Считается S(x) при n = %1… %2 %";
+
+} // namespace uitext
