@@ -90,7 +90,7 @@ void RowQueue::Claim(std::int64_t seq, bool second, BlockJob &job) {
 void RowQueue::ReleaseBuffers() {
   spare_ = decltype(spare_)(); // freed, not just emptied
   for (std::size_t i = 0; i < capacity_; ++i)
-    blocks_[i].rows = std::vector<TSeriesRow>();
+    blocks_[i].rows = std::vector<RowValues>();
 }
 
 void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
@@ -174,9 +174,9 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   lock.unlock();
   try {
     for (std::int64_t seq = begin; seq < end; ++seq) {
-      const std::vector<TSeriesRow> &rows = At(seq).rows;
-      if (!rows.empty())
-        sink(rows.data(), rows.size());
+      const Block &b = At(seq);
+      if (!b.rows.empty())
+        sink(b.firstX, b.rows.data(), b.rows.size());
     }
   } catch (...) {
     lock.lock();
@@ -203,7 +203,7 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
     if (spare_.size() < spare_.capacity())
       spare_.push_back(std::move(b.rows));
     else
-      b.rows = std::vector<TSeriesRow>();
+      b.rows = std::vector<RowValues>();
   }
   takenSeq_ = end;
   delivered_.store(end, std::memory_order_relaxed);
@@ -344,7 +344,7 @@ void RowQueue::Finish(BlockJob &job) {
     std::unique_lock lock(mutex_);
     if (Dropped(job)) {
       lock.unlock();
-      job.rows = std::vector<TSeriesRow>(); // the worker keeps no buffer between blocks
+      job.rows = std::vector<RowValues>(); // the worker keeps no buffer between blocks
       return;
     }
     Block &b = At(job.seq);

@@ -66,7 +66,7 @@ struct BlockJob {
   // each the NextX of the one before, so that cutting writes no memory.
   float firstX = 0;
   std::size_t rowsCut = 0;
-  std::vector<TSeriesRow> rows; // the rows computed
+  std::vector<RowValues> rows;  // the rows computed, from firstX on
   std::exception_ptr error;     // raised after the rows
   bool last = false;            // no block follows: the walk ends here
   bool second = false;          // the second copy of a late block
@@ -94,7 +94,10 @@ public:
   void Close(bool tell);
 
   // Receives the rows of one block where they lie, without the lock.
-  using Sink = std::function<void(const TSeriesRow *rows, std::size_t count)>;
+  // Rows in order: the first at x = firstX, each next one at NextX of the
+  // x before it.
+  using Sink = std::function<void(float firstX, const RowValues *rows,
+                                  std::size_t count)>;
 
   // Hands the rows of the finished blocks next in order to `sink`, a block
   // at a time, at once: whole blocks, until they hold maxRows rows or more.
@@ -131,7 +134,7 @@ private:
 
   // A line each: workers poll `done` of their own block.
   struct alignas(64) Block {
-    std::vector<TSeriesRow> rows;
+    std::vector<RowValues> rows;
     std::exception_ptr error;
     std::size_t cutRows = 0;
     float firstX = 0;
@@ -176,7 +179,7 @@ private:
   // are written into one, so that a walk allocates no more of them than
   // blocks in flight and workers. None stays once the walk has ended or is
   // closed.
-  std::vector<std::vector<TSeriesRow>> spare_;
+  std::vector<std::vector<RowValues>> spare_;
   // Blocks [takenSeq_, claimSeq_) are taken by workers or finished, blocks
   // [claimSeq_, cutSeq_) are cut and wait for a worker.
   std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;

@@ -58,6 +58,19 @@ inline double RowDiff(float y, float s) {
                                        static_cast<long double>(s)));
 }
 
+// What a row holds of its own: its x follows from the walk's steps (NextX)
+// and its diff from RowDiff, so that rows on their way or kept need only
+// this, a third of a TSeriesRow.
+struct RowValues {
+  float y;
+  float s;
+};
+
+// The row of x with these values.
+inline TSeriesRow RowOf(float x, RowValues values) {
+  return {x, values.y, values.s, RowDiff(values.y, values.s)};
+}
+
 // Steps x to the x of the next row: false, x unchanged, when no row is due
 // any more. EStepError when x + h rounds back to x; ERangeError when the next
 // x lies beyond the single range while it would still be below end (a row

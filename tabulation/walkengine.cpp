@@ -14,6 +14,8 @@ namespace {
 // About 0.5 ms of work at n = 10 (1638 rows), 16 rows at n = 1000, one row
 // from n = 16384 on: enough blocks to keep every worker busy to the end.
 constexpr std::int64_t kDefaultBlockTerms = 16384;
+// Rows a worker computes between looks at whether its block is still wanted.
+constexpr std::size_t kRowsPerLook = 32;
 // Bounds a block of very short rows (n < 8): 2048 rows are 48 KiB.
 constexpr std::int64_t kMaxBlockRows = 2048;
 // Cut and not yet taken: enough to ride out a consumer that takes in bursts
@@ -140,7 +142,7 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
 }
 
 bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
-  slice_ = std::vector<TSeriesRow>(); // nothing of a walk stays
+  slice_ = std::vector<RowValues>(); // nothing of a walk stays
   error_ = std::move(error);
   complete_ = complete && !error_;
   ended_ = true;
@@ -148,8 +150,9 @@ bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
 }
 
 bool WalkEngine::Take(std::vector<TSeriesRow> &out) {
-  return Take([&out](const TSeriesRow *rows, std::size_t count) {
-    out.insert(out.end(), rows, rows + count);
+  return Take([this, &out](float x, const RowValues *rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, x = NextX(x, h_))
+      out.push_back(RowOf(x, rows[i]));
   });
 }
 
@@ -164,10 +167,10 @@ bool WalkEngine::Take(const RowSink &sink, std::size_t maxRows) {
   RowQueue::Taken taken;
   try {
     taken = queue_.Take(
-        [&](const TSeriesRow *rows, std::size_t count) {
-          sink(rows, count);
+        [&](float firstX, const RowValues *rows, std::size_t count) {
+          sink(firstX, rows, count);
           rows_ += static_cast<std::int64_t>(count);
-          lastX_ = rows[count - 1].x;
+          lastX_ = firstX; // a row done, for the progress
         },
         maxRows, error);
   } catch (...) {
@@ -189,6 +192,7 @@ bool WalkEngine::TakeInline(const RowSink &sink, std::size_t maxRows) {
   std::exception_ptr error;
   try {
     slice_.clear();
+    float firstX = 0;
     try {
       TSeriesRow row;
       for (std::int64_t left = kSliceTerms;
@@ -196,13 +200,15 @@ bool WalkEngine::TakeInline(const RowSink &sink, std::size_t maxRows) {
            left -= RowCost(n_)) {
         if (!inline_->Next(row, left))
           break;
-        slice_.push_back(row);
+        if (slice_.empty())
+          firstX = row.x;
+        slice_.push_back({row.y, row.s});
       }
     } catch (...) {
       error = std::current_exception(); // after the rows of the slice
     }
     if (!slice_.empty()) {
-      sink(slice_.data(), slice_.size());
+      sink(firstX, slice_.data(), slice_.size());
       rows_ += static_cast<std::int64_t>(slice_.size());
     }
   } catch (...) {
@@ -326,7 +332,9 @@ bool WalkEngine::Compute(BlockJob &job) {
     }
     float x = job.firstX;
     for (std::size_t i = 0; i < job.rowsCut; ++i) {
-      if (queue_.Dropped(job))
+      // A look at the queue reads lines the consumer writes: a few rows
+      // between looks keep the stop prompt without the traffic.
+      if (i % kRowsPerLook == 0 && queue_.Dropped(job))
         return true;
       // The steps the cutter took without an error or the end.
       if (i > 0)
@@ -338,7 +346,7 @@ bool WalkEngine::Compute(BlockJob &job) {
         if (i == 0 && !job.second)
           queue_.ReportTerms(job, row.terms);
       }
-      job.rows.push_back(row.row);
+      job.rows.push_back({row.row.y, row.row.s});
     }
   } catch (...) {
     // An error of the next row, or no memory for the block's rows: the

@@ -155,7 +155,7 @@ private:
   long double end_ = 0;
   std::int32_t n_ = 0;
   std::optional<SeriesWalk> inline_; // the walk when there are no workers
-  std::vector<TSeriesRow> slice_;    // its rows of one Take()
+  std::vector<RowValues> slice_;     // its rows of one Take()
   std::atomic<bool> inlineCancelled_{false};
   std::exception_ptr error_;
   std::int64_t rows_ = 0;

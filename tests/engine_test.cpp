@@ -72,6 +72,14 @@ Outcome Serial(const Case &c) {
   return out;
 }
 
+// Rows as a sink gets them, from x on in the walk's steps of h, appended
+// whole.
+void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
+                const RowValues *rows, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, x = NextX(x, h))
+    out.push_back(RowOf(x, rows[i]));
+}
+
 // Takes rows as a headless consumer does, waiting in between.
 Outcome Parallel(WalkEngine &engine, const Case &c) {
   Outcome out;
@@ -387,13 +395,13 @@ TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
     if (config.secondCopies)
       engine.SetLateAfter(0ns);
     const int failedBefore = FailedAllocations();
-    FailAllocationsOf(1000 * sizeof(TSeriesRow), 3);
+    FailAllocationsOf(1000 * sizeof(RowValues), 3);
     Outcome out;
-    const auto holdOn = [&](const TSeriesRow *rows, std::size_t count) {
+    const auto holdOn = [&](float x, const RowValues *rows, std::size_t count) {
       for (const auto until = Clock::now() + 60s;
            FailedAllocations() == failedBefore && Clock::now() < until;)
         std::this_thread::sleep_for(1ms);
-      out.rows.insert(out.rows.end(), rows, rows + count);
+      AppendRows(out.rows, x, c.h, rows, count);
     };
     engine.Start(c.a, c.b, c.h, c.n);
     while (engine.Take(holdOn))
@@ -417,10 +425,10 @@ TEST(Engine, ASinkTakesBoundedSlicesAndItsOutOfMemoryEndsTheWalk) {
     engine.SetBlockTerms(1000); // blocks of 100 rows
     engine.Start(c.a, c.b, c.h, c.n);
     Outcome out;
-    const auto sink = [&](const TSeriesRow *rows, std::size_t count) {
+    const auto sink = [&](float x, const RowValues *rows, std::size_t count) {
       if (out.rows.size() >= 4000)
         throw std::bad_alloc();
-      out.rows.insert(out.rows.end(), rows, rows + count);
+      AppendRows(out.rows, x, c.h, rows, count);
     };
     for (std::size_t before = 0; engine.Take(sink, 150);) {
       EXPECT_LE(out.rows.size() - before, threads > 0 ? 200u : 150u)

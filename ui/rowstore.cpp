@@ -43,37 +43,52 @@ float RowStore::X(const Chunk &chunk, int j) const {
 TSeriesRow RowStore::At(int i) const {
   const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
   const int j = i % kChunkRows;
-  const Values v = chunk.values[j];
+  const RowValues v = chunk.values[j];
   return {X(chunk, j), v.y, v.s, RowDiff(v.y, v.s)};
 }
 
 TSeriesRow RowStore::ForColumn(int i, int column) const {
   const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
   const int j = i % kChunkRows;
-  const Values v = chunk.values[j];
+  const RowValues v = chunk.values[j];
   return {column == 0 ? X(chunk, j) : 0.0f, v.y, v.s,
           column == 3 ? RowDiff(v.y, v.s) : 0.0};
+}
+
+void RowStore::Reserve(int rows) {
+  // Every chunk the rows need first, then the rows: all of them count, or
+  // none does and the rows held are untouched.
+  const auto last = static_cast<std::size_t>((rows - 1) / kChunkRows);
+  if (chunks_.capacity() <= last)
+    chunks_.reserve(std::max(last + 1, 2 * chunks_.capacity()));
+  while (chunks_.size() <= last)
+    chunks_.push_back(NewChunk());
+}
+
+void RowStore::Set(int i, float x, RowValues values) {
+  Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
+  const int j = i % kChunkRows;
+  chunk.values[j] = values;
+  if (j % kRowsPerX == 0)
+    chunk.x[j / kRowsPerX] = x;
 }
 
 void RowStore::Put(int at, const TSeriesRow *rows, int count) {
   if (count <= 0)
     return;
-  // Every chunk the rows need first, then the rows: all of them count, or
-  // none does and the rows held are untouched.
-  const auto last = static_cast<std::size_t>((at + count - 1) / kChunkRows);
-  if (chunks_.capacity() <= last)
-    chunks_.reserve(std::max(last + 1, 2 * chunks_.capacity()));
-  while (chunks_.size() <= last)
-    chunks_.push_back(NewChunk());
-  for (int done = 0; done < count; ++done) {
-    const int i = at + done;
-    Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
-    const int j = i % kChunkRows;
-    const TSeriesRow &row = rows[done];
-    chunk.values[j] = {row.y, row.s};
-    if (j % kRowsPerX == 0)
-      chunk.x[j / kRowsPerX] = row.x;
-  }
+  Reserve(at + count);
+  for (int done = 0; done < count; ++done)
+    Set(at + done, rows[done].x, {rows[done].y, rows[done].s});
+  size_ = std::max(size_, at + count);
+}
+
+void RowStore::Put(int at, float firstX, const RowValues *rows, int count) {
+  if (count <= 0)
+    return;
+  Reserve(at + count);
+  float x = firstX;
+  for (int done = 0; done < count; ++done, x = NextX(x, h_))
+    Set(at + done, x, rows[done]);
   size_ = std::max(size_, at + count);
 }
 

@@ -43,6 +43,9 @@ public:
   // store grows before it counts: when the budget or the system refuses a
   // chunk it throws std::bad_alloc and holds just the rows it held.
   void Put(int at, const TSeriesRow *rows, int count);
+  // The same for rows from x = firstX on, as the walk engine hands them over
+  // (tabulation/rowqueue.h): x is stepped with the store's h.
+  void Put(int at, float firstX, const RowValues *rows, int count);
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
@@ -50,11 +53,8 @@ public:
   static constexpr int kChunkRows = 1 << 16;
 
 private:
-  struct Values {
-    float y, s;
-  };
   struct Chunk {
-    Values values[kChunkRows];
+    RowValues values[kChunkRows];
     float x[kChunkRows / kRowsPerX]; // of rows 0, kRowsPerX, ...
   };
   struct Unmap {
@@ -62,6 +62,9 @@ private:
   };
   using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
   ChunkPtr NewChunk();
+  // Maps chunks until the store can hold `rows` rows.
+  void Reserve(int rows);
+  void Set(int i, float x, RowValues values);
   float X(const Chunk &chunk, int j) const;
 
   std::vector<ChunkPtr> chunks_;

@@ -28,6 +28,10 @@ public:
   void Put(int at, const TSeriesRow *rows, int count) {
     rows_.Put(at, rows, count);
   }
+  // The same for rows from x = firstX on, as the engine hands them over.
+  void Put(int at, float firstX, const RowValues *rows, int count) {
+    rows_.Put(at, firstX, rows, count);
+  }
   void Truncate(int size) { rows_.Truncate(size); }
 
   int RowCount() const override { return rows_.Size(); }

@@ -132,8 +132,9 @@ void TableWalk::Pass(bool onTimer) {
 // has none or the deadline passes (then true). A row store that cannot grow
 // ends the walk in the engine, with std::bad_alloc as its error.
 bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
-  const auto store = [this](const TSeriesRow *rows, std::size_t count) {
-    table_.Put(stored_, rows, static_cast<int>(count));
+  const auto store = [this](float firstX, const RowValues *rows,
+                            std::size_t count) {
+    table_.Put(stored_, firstX, rows, static_cast<int>(count));
     stored_ += static_cast<int>(count); // counted once stored
     rowsTerms_ = terms_;
   };
