@@ -9,15 +9,13 @@
 // time (its CPUs may share cores with other work), the floor of any
 // parallel walk.
 
+#include "bench/knownx.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
 #include "tabulation/walkengine.h"
 
 #include <benchmark/benchmark.h>
-
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,19 +112,19 @@ std::int64_t SerialRows(const Walk &w) {
   return rows;
 }
 
-// The engine's walk as a headless consumer takes it: wait, take what is
-// ready, until the end.
-std::int64_t EngineRows(WalkEngine &engine, const Walk &w,
-                        std::vector<TSeriesRow> &rows) {
+// The engine's walk as the window takes it: wait, take what is ready
+// straight from the engine's blocks, until the end.
+std::int64_t EngineRows(WalkEngine &engine, const Walk &w) {
   engine.Start(w.a, w.b, w.h, w.n);
   std::int64_t count = 0;
+  const auto sink = [&](float, const RowValues *rows, std::size_t n) {
+    benchmark::DoNotOptimize(rows);
+    count += static_cast<std::int64_t>(n);
+  };
   bool more = true;
   while (more) {
     engine.WaitFor(std::chrono::seconds(60));
-    rows.clear();
-    more = engine.Take(rows);
-    count += static_cast<std::int64_t>(rows.size());
-    benchmark::DoNotOptimize(rows.data());
+    more = engine.Take(sink);
   }
   return engine.Error() ? -1 : count;
 }
@@ -166,81 +164,13 @@ void AgainstSerial(benchmark::State &state, const Walk &w, int threads,
 // engine for the program's life.
 void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
   WalkEngine engine(threads);
-  std::vector<TSeriesRow> rows;
   AgainstSerial(state, w, engine.Threads(),
-                [&] { return EngineRows(engine, w, rows); });
+                [&] { return EngineRows(engine, w); });
 }
-
-// The rows of `w` on `threads` threads, each on a CPU of its own, taking
-// chunks of the engine's block size from a list of x made beforehand.
-class KnownXSplit {
-public:
-  KnownXSplit(const Walk &w, int threads)
-      : w_(w), chunk_(std::clamp<std::size_t>(
-                   16384 / static_cast<std::size_t>(std::max(w.n, 1)), 1,
-                   2048)) {
-    TabulateSeries(w.a, w.b, w.h, w.n,
-                   [&](const TSeriesRow &row) { xs_.push_back(row.x); });
-    for (int i = 0; i < threads; ++i)
-      threads_.emplace_back([this, i, threads](std::stop_token stop) {
-        Share(stop, i);
-      });
-  }
-  ~KnownXSplit() {
-    for (std::jthread &t : threads_)
-      t.request_stop();
-    round_.fetch_add(1);
-    round_.notify_all();
-  }
-  // The rows computed.
-  std::int64_t Run() {
-    next_.store(0);
-    left_.store(static_cast<int>(threads_.size()));
-    round_.fetch_add(1);
-    round_.notify_all();
-    for (int left = left_.load(); left != 0; left = left_.load())
-      left_.wait(left);
-    return static_cast<std::int64_t>(xs_.size());
-  }
-
-private:
-  void Share(std::stop_token stop, int i) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(i % CPU_SETSIZE, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-    for (std::uint64_t seen = 0;;) {
-      round_.wait(seen);
-      seen = round_.load();
-      if (stop.stop_requested())
-        return;
-      for (std::size_t begin = next_.fetch_add(chunk_); begin < xs_.size();
-           begin = next_.fetch_add(chunk_)) {
-        const std::size_t end = std::min(xs_.size(), begin + chunk_);
-        for (std::size_t k = begin; k < end; ++k) {
-          RowInProgress row = BeginRow(xs_[k], ",");
-          while (!ContinueRow(row, w_.n, kTermsPerPoll, ","))
-            ;
-          benchmark::DoNotOptimize(row.row);
-        }
-      }
-      if (left_.fetch_sub(1) == 1)
-        left_.notify_one();
-    }
-  }
-
-  const Walk w_;
-  const std::size_t chunk_;
-  std::vector<float> xs_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::uint64_t> round_{0};
-  std::atomic<int> left_{0};
-  std::vector<std::jthread> threads_; // last: joined first
-};
 
 void KnownXAgainstSerial(benchmark::State &state, const Walk &w,
                          int threads) {
-  KnownXSplit split(w, threads);
+  KnownXSplit split(w.a, w.b, w.h, w.n, threads);
   AgainstSerial(state, w, threads, [&] { return split.Run(); });
 }
 

@@ -9,11 +9,14 @@
 //     15 CPUs, 0.6 on two, 1.1 on one worker;
 //   18 001 long rows (a = -0,9, b = 0,9, h = 0,0001, n = 1000): at most 0.08
 //     on 15 CPUs, 0.55 on two;
-// and the longest walk, about 5·10^7 rows: at most 9 bytes of added peak
+// and the million-row click at most 1.15 times the machine's floor (the same
+// rows on every CPU with no engine, bench/knownx.h); and the longest walk,
+// about 5·10^7 rows: at most 9 bytes of added peak
 // memory per data row, here after earlier clicks (memory_bench counts a
 // fresh process, as a user sees it). The grid: a copy of a million rows within a quarter
 // of their bare walk, and no memory per row of its own.
 
+#include "bench/knownx.h"
 #include "parallel/cpus.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
@@ -184,6 +187,41 @@ BENCHMARK_CAPTURE(ClickAgainstBareWalk, long_rows, kLongRows,
                   "18 001 rows of 1000 terms", "0.08 on 15 CPUs, 0.55 on two")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
+
+// The click against the machine's floor (bench/knownx.h): the same rows on
+// every usable CPU with no engine, in turns with the click, in this run.
+void ClickAgainstFloor(benchmark::State &state, Fields fields,
+                       const char *name) {
+  const auto single = [](const char *text) {
+    return RoundToSingle(StrToFloat(text, ","), ",");
+  };
+  KnownXSplit floor(single(fields.a), single(fields.b), single(fields.h),
+                    StrToInt(fields.n), UsableCpus());
+  double floorSeconds = 0, clickSeconds = 0;
+  for (auto _ : state) {
+    ShrinkTable();
+    const auto start = Clock::now();
+    floor.Run();
+    const auto floored = Clock::now();
+    SetFields(fields);
+    Click();
+    const auto clicked = Clock::now();
+    floorSeconds += std::chrono::duration<double>(floored - start).count();
+    clickSeconds += std::chrono::duration<double>(clicked - floored).count();
+    state.SetIterationTime(
+        std::chrono::duration<double>(clicked - floored).count());
+  }
+  state.counters["floor ms"] = 1e3 * floorSeconds / state.iterations();
+  state.counters["click/floor"] = clickSeconds / floorSeconds;
+  Record({std::string(name) + " / the machine's floor, " +
+              std::to_string(UsableCpus()) + " CPUs",
+          clickSeconds / floorSeconds, "1.15"});
+}
+BENCHMARK_CAPTURE(ClickAgainstFloor, million_rows, kMillionRows,
+                  "million-row click")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);
@@ -372,7 +410,7 @@ int main(int argc, char **argv) {
   QTest::qWait(50);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nclick / bare walk (usable CPUs: %d)\n", UsableCpus());
+  std::printf("\nclick / bare walk, or as named (usable CPUs: %d)\n", UsableCpus());
   for (const Ratio &r : ratios)
     std::printf("  %-48s %5.3f   goal: at most %s\n", r.what.c_str(),
                 r.clickPerWalk, r.goal);
