@@ -3,7 +3,7 @@
 // Goal: thinning on every core within 2 % of the bare walk's time.
 
 #include "tabulation/series.h"
-#include "ui/decimation.h"
+#include "ui/plot/decimation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
-#include "ui/axisticks.h"
-#include "ui/decimation.h"
-#include "ui/plotplacement.h"
-#include "ui/plotwindow.h"
-#include "ui/recalculation.h"
+#include "ui/plot/axisticks.h"
+#include "ui/plot/decimation.h"
+#include "ui/plot/plotplacement.h"
+#include "ui/plot/plotwindow.h"
+#include "ui/plot/recalculation.h"
 
 #include <gtest/gtest.h>
 

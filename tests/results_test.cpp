@@ -5,8 +5,8 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
-#include "ui/decimation.h"
-#include "ui/plotwindow.h"
+#include "ui/plot/decimation.h"
+#include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 
-#include "ui/axisticks.h"
-#include "ui/plotplacement.h"
+#include "ui/plot/axisticks.h"
+#include "ui/plot/plotplacement.h"
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
 

@@ -5,15 +5,16 @@
 // and with the two plot areas aligned; zero differences, which a
 // logarithmic axis cannot show, sit on its lowest line as markers of their
 // own. Millions of rows are thinned to the screen's pixel columns first
-// (ui/decimation.*) and the ticks are written by ui/axisticks.*.
+// (ui/plot/decimation.*) and the ticks are written by
+// ui/plot/axisticks.*.
 //
 // The n field redraws S and |Y - S| at the plotted x for another number of
-// terms, computed off the GUI thread (ui/recalculation.*) while the last
-// picture stays; the table is not touched. Esc closes the window.
+// terms, computed off the GUI thread (ui/plot/recalculation.*) while the
+// last picture stays; the table is not touched. Esc closes the window.
 
 #include "tabulation/series.h"
-#include "ui/decimation.h"
-#include "ui/recalculation.h"
+#include "ui/plot/decimation.h"
+#include "ui/plot/recalculation.h"
 
 #include <QTimer>
 #include <QWidget>

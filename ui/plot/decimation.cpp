@@ -1,4 +1,4 @@
-#include "ui/decimation.h"
+#include "ui/plot/decimation.h"
 
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"

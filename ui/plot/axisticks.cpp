@@ -1,4 +1,4 @@
-#include "ui/axisticks.h"
+#include "ui/plot/axisticks.h"
 
 #include <algorithm>
 #include <array>
