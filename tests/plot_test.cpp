@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScreen>
@@ -78,6 +80,35 @@ TEST(AxisTicks, DecadesPerTickKeepsToTheCount) {
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 8), 1);
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 4), 2); // 1E-10, 1E-8, 1E-6, 1E-4
   EXPECT_EQ(DecadesPerTick(1e-45, 1e38, 6), 13);
+}
+
+TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
+  const QFont font = QApplication::font();
+  const double line = QFontMetricsF(font).height();
+  struct Case {
+    const char *what;
+    double tiny, big, lines; // the axis's length in lines of labels
+    QStringList some;
+  };
+  const Case cases[] = {
+      {"every difference zero", 1e-10, 1e-10, 20, {"1E-10", "1E-9"}},
+      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "0,01"}},
+      {"singles' whole range, little room", 1e-45, 1e38, 12, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisTicks ticks =
+        FittingDecadeTicks(c.tiny, c.big, c.lines * line, font, kComma);
+    SCOPED_TRACE(ticks.labels.join(" | ").toStdString());
+    ASSERT_GE(ticks.values.size(), 2u);
+    EXPECT_LE(ticks.values.front(), std::log10(c.tiny));
+    EXPECT_GE(ticks.values.back(), std::log10(c.big));
+    EXPECT_LE(static_cast<double>(ticks.values.size()), c.lines / 2.4 + 2);
+    for (std::size_t i = 1; i < ticks.values.size(); ++i)
+      EXPECT_EQ(ticks.values[i] - ticks.values[i - 1], ticks.step);
+    for (const QString &label : c.some)
+      EXPECT_TRUE(ticks.labels.contains(label)) << label.toStdString();
+  }
 }
 
 TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {

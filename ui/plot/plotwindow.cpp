@@ -127,37 +127,6 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
   axis->setRange(low * scale, high * scale);
 }
 
-// As many ticks as fit along `length` pixels with room around each label:
-// labels side by side along x, stacked with a line between them along y.
-AxisTicks FittingTicks(double low, double high, double length, bool across,
-                       const QFont &font, const QLocale &locale) {
-  const QFontMetricsF metrics(font);
-  for (int most = std::clamp(static_cast<int>(length / 24), 2, 16); most > 1;
-       --most) {
-    AxisTicks ticks = LinearTicks(low, high, most, locale);
-    double widest = 0;
-    for (const QString &label : ticks.labels)
-      widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double each = across ? widest + 3 * metrics.averageCharWidth() + 8
-                               : 2.4 * metrics.height();
-    if (static_cast<double>(ticks.values.size()) * each <= length)
-      return ticks;
-  }
-  return LinearTicks(low, high, 1, locale);
-}
-
-// Ticks at the powers 10^e for e = low, low + decades, ... up to high.
-AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
-  AxisTicks ticks;
-  ticks.step = decades;
-  for (int e = low; e <= high; e += decades) {
-    const double power = std::pow(10.0, e);
-    ticks.values.push_back(e);
-    ticks.labels << TickLabel(power, power, power, locale);
-  }
-  return ticks;
-}
-
 // [low, high] around the data, with a little room when it is one value.
 std::pair<double, double> Around(double low, double high) {
   if (low < high)
@@ -443,26 +412,16 @@ void PlotWindow::ArrangeDifferences() {
   double height = differences_->plotArea().height();
   if (height < 30)
     height = differencesView_->height() - 110;
-  const int most = std::max(
-      2, static_cast<int>(height /
-                          (2.4 * QFontMetricsF(dy->labelsFont()).height())));
-  // A tick every `decades` decades, from the one at or below the smallest
-  // difference, where the zeros sit, to the one at or above the largest.
-  const int decades = DecadesPerTick(tinyDiff_, bigDiff_, most);
-  const int floor =
-      decades *
-      static_cast<int>(std::floor(std::log10(tinyDiff_) / decades + 1e-9));
-  int top = decades *
-            static_cast<int>(std::ceil(std::log10(bigDiff_) / decades - 1e-9));
-  if (top <= floor)
-    top = floor + decades;
+  const AxisTicks ticks = FittingDecadeTicks(
+      tinyDiff_, bigDiff_, height, dy->labelsFont(), values_->locale());
+  // The zeros sit on the lowest tick.
+  const double floor = ticks.values.front(), top = ticks.values.back();
   QList<QPointF> zeros;
   for (const double x : zeroX_)
     zeros.append(QPointF(x * xScale_, floor));
   zeros_->replace(zeros);
   // A little room below the floor, so that its markers show whole.
-  SetTicks(dy, floor - 0.05 * (top - floor), top,
-           DecadeTicks(floor, top, decades, values_->locale()));
+  SetTicks(dy, floor - 0.05 * (top - floor), top, ticks);
 }
 
 void PlotWindow::AlignPlotAreas() {
