@@ -14,6 +14,7 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/plotwindow.h"
 #include "ui/plot/recalculation.h"
+#include "ui/plot/valueranges.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,28 @@ TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
       EXPECT_EQ(ticks.values[i] - ticks.values[i - 1], ticks.step);
     for (const QString &label : c.some)
       EXPECT_TRUE(ticks.labels.contains(label)) << label.toStdString();
+  }
+}
+
+TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
+  EXPECT_EQ(Around(0.1, 1.0), std::pair(0.1, 1.0)) << "x is exactly the data";
+  EXPECT_EQ(Around(0.5, 0.5), std::pair(0.475, 0.525)) << "one x, centred";
+  EXPECT_EQ(Around(0, 0), std::pair(-0.05, 0.05));
+  const PlotPoints y{{0, 1}, {1, 3}}, s{{0, 2}, {1, 5}};
+  EXPECT_EQ(ValueRange(y, s), std::pair(0.8, 5.2)) << "Y and S, 5% room";
+  EXPECT_EQ(ValueRange({}, {}), std::pair(0.0, 1.0));
+  EXPECT_EQ(PositiveRange({{0, 3e-7}, {1, 2e-9}, {2, 1e-3}}),
+            std::pair(2e-9, 1e-3));
+  EXPECT_EQ(PositiveRange({}), std::pair(1e-10, 1e-10)) << "all zero";
+  struct Case {
+    double low, high, scale;
+  };
+  const Case scales[] = {
+      {0, 1, 1}, {1e7, 1e7 + 10, 1}, {1e-12, 2e-12, 1e12}, {-3e-9, 3e-9, 1e9}};
+  for (const Case &c : scales) {
+    SCOPED_TRACE(c.low);
+    EXPECT_EQ(ScaleFor(c.low, c.high), c.scale);
+    EXPECT_GE((c.high - c.low) * ScaleFor(c.low, c.high), 1e-6);
   }
 }
 

@@ -52,6 +52,8 @@ private:
   std::vector<Point> kept_;
 };
 
+using PlotPoints = std::vector<MinMaxDecimator::Point>; // in order of x
+
 // The walk's rows thinned for the plot: Y and S against x, |Y - S| where it
 // is above zero, and the x of the first zero difference in every column that
 // has one (a logarithmic axis has no place for zero).

@@ -2,6 +2,7 @@
 
 #include "ui/plot/axisticks.h"
 #include "ui/plot/plotplacement.h"
+#include "ui/plot/valueranges.h"
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
@@ -29,15 +30,9 @@
 
 namespace {
 
-using Points = std::vector<MinMaxDecimator::Point>;
-
 constexpr int kMarkersUpTo = 40;         // points are marked on short runs
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
 constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
-constexpr double kNoDifferenceFloor = 1e-10; // when every |Y - S| is zero
-// A chart takes an axis spanning 1e-12 or less for empty and draws nothing
-// on it: such values go in scaled by a power of ten.
-constexpr double kSmallestSpan = 1e-6;
 const QMargins kChartMargins{6, 4, 8, 4};
 
 const QColor kFunctionColor(0, 90, 200);
@@ -45,16 +40,7 @@ const QColor kSeriesColor(235, 80, 0);
 const QColor kDifferenceColor(0, 130, 60);
 const QColor kZeroColor(150, 0, 150);
 
-// The power of ten that brings the span of [low, high] to 1 or more when it
-// is too small for the chart, else 1.
-double ScaleFor(double low, double high) {
-  const double span = high - low;
-  if (!(span > 0) || span >= kSmallestSpan)
-    return 1;
-  return std::pow(10.0, std::ceil(-std::log10(span)));
-}
-
-QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
+QList<QPointF> ToPoints(const PlotPoints &kept, double xScale, double yScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
@@ -63,7 +49,7 @@ QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
 }
 
 // |Y - S| > 0 goes in as its decimal logarithm.
-QList<QPointF> ToLogPoints(const Points &kept, double xScale) {
+QList<QPointF> ToLogPoints(const PlotPoints &kept, double xScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
@@ -127,33 +113,9 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
   axis->setRange(low * scale, high * scale);
 }
 
-// [low, high] around the data, with a little room when it is one value.
-std::pair<double, double> Around(double low, double high) {
-  if (low < high)
-    return {low, high};
-  const double pad = low != 0 ? std::fabs(low) * 0.05 : 0.05;
-  return {low - pad, high + pad};
-}
-
-std::pair<double, double> ValueRange(const Points &a, const Points &b) {
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (const Points *points : {&a, &b})
-    for (const auto &[x, y] : *points) {
-      low = std::min(low, y);
-      high = std::max(high, y);
-    }
-  if (low > high)
-    return {0.0, 1.0};
-  if (low == high)
-    return Around(low, high);
-  // A little room above and below, so that no curve runs along an edge.
-  const double pad = (high - low) * 0.05;
-  return {low - pad, high + pad};
-}
-
 std::vector<float> PlottedX(const ThinnedRows &rows) {
   std::vector<float> xs;
-  for (const Points *points : {&rows.y, &rows.s, &rows.diff})
+  for (const PlotPoints *points : {&rows.y, &rows.s, &rows.diff})
     for (const auto &point : *points)
       xs.push_back(static_cast<float>(point.first)); // was a single: exact
   for (const double x : rows.zeroDiffX)
@@ -326,7 +288,7 @@ void PlotWindow::Recalculated(std::int32_t n,
     emit Redrawn();
     return;
   }
-  Points s, diff;
+  PlotPoints s, diff;
   std::vector<double> zeroX;
   for (const TSeriesRow &row : result.rows) {
     s.emplace_back(row.x, row.s);
@@ -340,7 +302,7 @@ void PlotWindow::Recalculated(std::int32_t n,
   ShowCurves(s, diff, zeroX);
 }
 
-void PlotWindow::ShowCurves(const Points &s, const Points &diff,
+void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                             const std::vector<double> &zeroX) {
   shownS_ = s;
   std::tie(yLow_, yHigh_) = ValueRange(table_.y, s);
@@ -351,14 +313,7 @@ void PlotWindow::ShowCurves(const Points &s, const Points &diff,
   for (QLineSeries *line : {function_, series_, difference_})
     line->setPointsVisible(line->count() <= kMarkersUpTo);
 
-  tinyDiff_ = HUGE_VAL;
-  bigDiff_ = 0;
-  for (const auto &point : diff) {
-    tinyDiff_ = std::min(tinyDiff_, point.second);
-    bigDiff_ = std::max(bigDiff_, point.second);
-  }
-  if (!(tinyDiff_ <= bigDiff_))
-    tinyDiff_ = bigDiff_ = kNoDifferenceFloor;
+  std::tie(tinyDiff_, bigDiff_) = PositiveRange(diff);
   zeroX_ = zeroX;
   for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
     marker->setVisible(!zeroX_.empty());

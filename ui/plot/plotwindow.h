@@ -78,8 +78,7 @@ protected:
 private:
   void TermsChanged(int n);
   void Recalculated(std::int32_t n, const Recalculation::Result &result);
-  void ShowCurves(const std::vector<MinMaxDecimator::Point> &s,
-                  const std::vector<MinMaxDecimator::Point> &diff,
+  void ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                   const std::vector<double> &zeroX);
   void ShowNote(const QString &text, bool error = false);
   void ShowProgress();
@@ -102,7 +101,7 @@ private:
   std::string separator_;                      // for the walk's messages
   ThinnedRows table_;                          // the table's rows, thinned
   std::vector<float> plottedX_;                // every x the picture shows
-  std::vector<MinMaxDecimator::Point> shownS_; // S on show
+  PlotPoints shownS_;                          // S on show
   double tinyDiff_ = 1, bigDiff_ = 1;          // the |Y - S| above zero on show
   std::vector<double> zeroX_;                  // where |Y - S| = 0
   double xLow_ = 0, xHigh_ = 1; // the data's x, padded when a single one
