@@ -176,10 +176,10 @@ TEST(Thinning, ManyThreadsThinExactlyAsOne) {
   const auto at = [&](std::int64_t i) -> const TSeriesRow & {
     return rows[static_cast<std::size_t>(i)];
   };
-  const ThinnedRows one = ThinRows(kRows, at, 1000, 1);
+  const PlotCurves one = ThinRows(kRows, at, 1000, 1);
   for (const int threads : {2, 7, 15}) {
     SCOPED_TRACE(threads);
-    const ThinnedRows many = ThinRows(kRows, at, 1000, threads);
+    const PlotCurves many = ThinRows(kRows, at, 1000, threads);
     EXPECT_EQ(many.y, one.y);
     EXPECT_EQ(many.s, one.s);
     EXPECT_EQ(many.diff, one.diff);
@@ -199,6 +199,40 @@ TEST(Thinning, ManyThreadsThinExactlyAsOne) {
                                             })
                                ->s);
   EXPECT_TRUE(ThinRows(0, at, 1000).y.empty());
+}
+
+TEST(Thinning, RowsOfTheirOwnNDrawAsTheTablesRowsDo) {
+  // The plot's own n keeps every row; thinning a table whose rows each
+  // have a column of their own keeps every row too: the same curves and
+  // the same zero markers, one a row, with zeros together and apart.
+  struct Case {
+    const char *what;
+    float a, b, h;
+    std::int32_t n;
+  };
+  const Case walks[] = {
+      {"the default, three zeros", 0.1f, 1.0f, 0.1f, 10},
+      {"around zero", -3, 3, 0.25f, 7},
+      {"zeros side by side", 0, 0.3f, 0.01f, 60},
+  };
+  for (const Case &w : walks) {
+    SCOPED_TRACE(w.what);
+    std::vector<TSeriesRow> rows;
+    TabulateSeries(w.a, w.b, w.h, w.n,
+                   [&](const TSeriesRow &row) { rows.push_back(row); });
+    const auto at = [&](std::int64_t i) {
+      return rows[static_cast<std::size_t>(i)];
+    };
+    const auto count = static_cast<std::int64_t>(rows.size());
+    const PlotCurves kept = RowsToCurves(0, count, at);
+    const PlotCurves thinned = ThinRows(count, at, 1 << 20);
+    EXPECT_EQ(kept.y, thinned.y);
+    EXPECT_EQ(kept.s, thinned.s);
+    EXPECT_EQ(kept.diff, thinned.diff);
+    EXPECT_EQ(kept.zeroDiffX, thinned.zeroDiffX);
+    EXPECT_EQ(kept.s.size(), rows.size());
+    EXPECT_EQ(kept.diff.size() + kept.zeroDiffX.size(), rows.size());
+  }
 }
 
 // The bits of a row, so that rows compare exactly.

@@ -1,14 +1,16 @@
 #pragma once
 
-// Thins a long run of points to what a plot can show: of the points falling
-// into each of `columns` equal slices of the x range, only the lowest and
-// the highest are kept, in x order. Every column's extremes, and so the
-// whole run's, survive exactly.
+// The walk's rows as the plot's curves, and long runs of them thinned to
+// what a plot can show: of the points falling into each of `columns` equal
+// slices of the x range, only the lowest and the highest are kept, in x
+// order. Every column's extremes, and so the whole run's, survive exactly.
 //
 // ThinRows does this for the three curves of the walk's rows at once, and
 // for tens of millions of rows on several threads: the rows are split at
 // column boundaries, so each thread thins whole columns and the result is
-// the same, point for point, as thinning them on one thread.
+// the same, point for point, as thinning them on one thread. The rows of
+// the plot's own n, a few at each plotted x, go through the same
+// RowsToCurves with a column each, so that every one of them is kept.
 
 #include "tabulation/series.h"
 
@@ -30,41 +32,60 @@ private:
   int columns_;
 };
 
-class MinMaxDecimator {
+// Of the points added in each column, the lowest and the highest.
+class ColumnExtremes {
 public:
   using Point = std::pair<double, double>; // x, y
 
-  MinMaxDecimator(double xFirst, double xLast, int columns);
-
-  // Points come in order of x.
-  void Add(double x, double y);
-  // The kept points, in order of x; the decimator is empty afterwards.
+  // Points come in order of x, their columns never decreasing.
+  void Add(std::int64_t column, Point point);
+  // The kept points, in order of x; nothing is kept afterwards.
   std::vector<Point> Take();
-
-  const ColumnMap &Columns() const { return columns_; }
 
 private:
   void CloseColumn();
 
-  ColumnMap columns_;
-  int column_ = -1;
+  std::int64_t column_ = -1;
   Point low_{}, high_{};
   std::vector<Point> kept_;
 };
 
-using PlotPoints = std::vector<MinMaxDecimator::Point>; // in order of x
+// One run of points thinned into equal slices of [xFirst, xLast].
+class MinMaxDecimator {
+public:
+  using Point = ColumnExtremes::Point;
 
-// The walk's rows thinned for the plot: Y and S against x, |Y - S| where it
-// is above zero, and the x of the first zero difference in every column that
-// has one (a logarithmic axis has no place for zero).
-struct ThinnedRows {
-  std::vector<MinMaxDecimator::Point> y, s, diff;
+  MinMaxDecimator(double xFirst, double xLast, int columns)
+      : columns_(xFirst, xLast, columns) {}
+
+  // Points come in order of x.
+  void Add(double x, double y) { kept_.Add(columns_.Of(x), {x, y}); }
+  std::vector<Point> Take() { return kept_.Take(); }
+
+private:
+  ColumnMap columns_;
+  ColumnExtremes kept_;
+};
+
+using PlotPoints = std::vector<ColumnExtremes::Point>; // in order of x
+
+// The walk's rows as the plot draws them: Y and S against x, |Y - S| where
+// it is above zero, and the x of the first zero difference in every column
+// that has one (a logarithmic axis has no place for zero).
+struct PlotCurves {
+  PlotPoints y, s, diff;
   std::vector<double> zeroDiffX;
 };
 
-// Thins rows 0 .. count - 1 of `row`, whose x increases strictly, into
-// `columns` columns, on up to `threads` threads (0: one per core). `row` is
-// called from those threads at once.
-ThinnedRows ThinRows(std::int64_t count,
-                     const std::function<TSeriesRow(std::int64_t)> &row,
-                     int columns, int threads = 0);
+using RowAt = std::function<TSeriesRow(std::int64_t)>;
+
+// Rows [begin, end) of `row`, whose x increases strictly, as curves thinned
+// into `columns`; without them every row is a column of its own and kept.
+PlotCurves RowsToCurves(std::int64_t begin, std::int64_t end, const RowAt &row,
+                        const ColumnMap *columns = nullptr);
+
+// Thins rows 0 .. count - 1 of `row` into `columns` columns, on up to
+// `threads` threads (0: one per core). `row` is called from those threads at
+// once.
+PlotCurves ThinRows(std::int64_t count, const RowAt &row, int columns,
+                    int threads = 0);

@@ -113,7 +113,7 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
   axis->setRange(low * scale, high * scale);
 }
 
-std::vector<float> PlottedX(const ThinnedRows &rows) {
+std::vector<float> PlottedX(const PlotCurves &rows) {
   std::vector<float> xs;
   for (const PlotPoints *points : {&rows.y, &rows.s, &rows.diff})
     for (const auto &point : *points)
@@ -288,18 +288,15 @@ void PlotWindow::Recalculated(std::int32_t n,
     emit Redrawn();
     return;
   }
-  PlotPoints s, diff;
-  std::vector<double> zeroX;
-  for (const TSeriesRow &row : result.rows) {
-    s.emplace_back(row.x, row.s);
-    if (row.diff > 0)
-      diff.emplace_back(row.x, row.diff);
-    else
-      zeroX.push_back(row.x);
-  }
+  // A row at each plotted x: every one of them is kept.
+  const PlotCurves curves = RowsToCurves(
+      0, static_cast<std::int64_t>(result.rows.size()),
+      [&result](std::int64_t i) {
+        return result.rows[static_cast<std::size_t>(i)];
+      });
   shownTerms_ = n;
   ShowNote(QString());
-  ShowCurves(s, diff, zeroX);
+  ShowCurves(curves.s, curves.diff, curves.zeroDiffX);
 }
 
 void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,

@@ -98,14 +98,14 @@ private:
   QSpinBox *terms_;
   QLabel *note_;
 
-  std::string separator_;                      // for the walk's messages
-  ThinnedRows table_;                          // the table's rows, thinned
-  std::vector<float> plottedX_;                // every x the picture shows
-  PlotPoints shownS_;                          // S on show
-  double tinyDiff_ = 1, bigDiff_ = 1;          // the |Y - S| above zero on show
-  std::vector<double> zeroX_;                  // where |Y - S| = 0
-  double xLow_ = 0, xHigh_ = 1; // the data's x, padded when a single one
-  double yLow_ = 0, yHigh_ = 1; // Y and S on show, with a little room
+  std::string separator_;             // for the walk's messages
+  PlotCurves table_;                  // the table's rows, thinned
+  std::vector<float> plottedX_;       // every x the picture shows
+  PlotPoints shownS_;                 // S on show
+  double tinyDiff_ = 1, bigDiff_ = 1; // the |Y - S| above zero on show
+  std::vector<double> zeroX_;         // where |Y - S| = 0
+  double xLow_ = 0, xHigh_ = 1;       // the data's x, padded when a single one
+  double yLow_ = 0, yHigh_ = 1;       // Y and S on show, with a little room
   double xScale_ = 1, yScale_ = 1;
   int rightMargin_ = 0;
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table
