@@ -70,6 +70,18 @@ PlotCurves RowsToCurves(std::int64_t begin, std::int64_t end, const RowAt &row,
   return out;
 }
 
+std::vector<float> PlottedX(const PlotCurves &curves) {
+  std::vector<float> xs;
+  for (const PlotPoints *points : {&curves.y, &curves.s, &curves.diff})
+    for (const auto &point : *points)
+      xs.push_back(static_cast<float>(point.first)); // was a single: exact
+  for (const double x : curves.zeroDiffX)
+    xs.push_back(static_cast<float>(x));
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  return xs;
+}
+
 namespace {
 
 constexpr std::int64_t kRowsPerThread = 1 << 18; // fewer are not worth one

@@ -84,6 +84,10 @@ using RowAt = std::function<TSeriesRow(std::int64_t)>;
 PlotCurves RowsToCurves(std::int64_t begin, std::int64_t end, const RowAt &row,
                         const ColumnMap *columns = nullptr);
 
+// Every x the curves show, once each and in increasing order: the x at
+// which the plot's own n computes its rows.
+std::vector<float> PlottedX(const PlotCurves &curves);
+
 // Thins rows 0 .. count - 1 of `row` into `columns` columns, on up to
 // `threads` threads (0: one per core). `row` is called from those threads at
 // once.

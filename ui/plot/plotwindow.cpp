@@ -76,6 +76,20 @@ QCategoryAxis *TickedAxis(const QString &title) {
   return axis;
 }
 
+// An x axis below and a y axis titled `yTitle` on the left, both ticked by
+// SetTicks, for `series`.
+void AddAxes(QChart *chart, const QString &yTitle,
+             std::initializer_list<QXYSeries *> series) {
+  auto *x = TickedAxis("x");
+  auto *y = TickedAxis(yTitle);
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  for (QXYSeries *s : series) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
+}
+
 QChart *MakeChart(const QLocale &locale) {
   auto *chart = new QChart;
   chart->setLocalizeNumbers(true); // the regional decimal separator
@@ -113,18 +127,6 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
   axis->setRange(low * scale, high * scale);
 }
 
-std::vector<float> PlottedX(const PlotCurves &rows) {
-  std::vector<float> xs;
-  for (const PlotPoints *points : {&rows.y, &rows.s, &rows.diff})
-    for (const auto &point : *points)
-      xs.push_back(static_cast<float>(point.first)); // was a single: exact
-  for (const double x : rows.zeroDiffX)
-    xs.push_back(static_cast<float>(x));
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  return xs;
-}
-
 } // namespace
 
 PlotWindow::PlotWindow(QWidget *parent)
@@ -133,21 +135,24 @@ PlotWindow::PlotWindow(QWidget *parent)
   setWindowTitle(uitext::kPlotTitle);
   setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
+  BuildValuesChart(locale);
+  BuildDifferencesChart(locale);
+  QBoxLayout *termsRow = BuildTermsRow();
+  BuildLayout(termsRow);
+  ConnectSignals();
+  CloseOnEsc();
+}
 
+void PlotWindow::BuildValuesChart(const QLocale &locale) {
   values_ = MakeChart(locale);
   // S dashed over a wider solid Y: where they coincide, Y shows between
   // the dashes.
   function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
   series_ = AddLine(values_, "S(x)", Pen(kSeriesColor, 2, Qt::DashLine));
-  auto *x = TickedAxis("x");
-  auto *y = TickedAxis("Y, S");
-  values_->addAxis(x, Qt::AlignBottom);
-  values_->addAxis(y, Qt::AlignLeft);
-  for (QLineSeries *s : {function_, series_}) {
-    s->attachAxis(x);
-    s->attachAxis(y);
-  }
+  AddAxes(values_, "Y, S", {function_, series_});
+}
 
+void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   // Legends and axis titles name everything: no chart titles, which would
   // take height from the plots.
   differences_ = MakeChart(locale);
@@ -160,17 +165,12 @@ PlotWindow::PlotWindow(QWidget *parent)
   zeros_->setColor(kZeroColor);
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
-  auto *dx = TickedAxis("x");
   // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
   // ticks at powers of ten are labelled with the powers.
-  auto *dy = TickedAxis("|Y − S|");
-  differences_->addAxis(dx, Qt::AlignBottom);
-  differences_->addAxis(dy, Qt::AlignLeft);
-  for (QXYSeries *s : std::initializer_list<QXYSeries *>{difference_, zeros_}) {
-    s->attachAxis(dx);
-    s->attachAxis(dy);
-  }
+  AddAxes(differences_, "|Y − S|", {difference_, zeros_});
+}
 
+QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_ = new QSpinBox(this);
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
@@ -181,11 +181,15 @@ PlotWindow::PlotWindow(QWidget *parent)
   auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
 
-  auto *top = new QHBoxLayout;
-  top->addWidget(termsLabel);
-  top->addWidget(terms_);
-  top->addSpacing(12);
-  top->addWidget(note_, 1);
+  auto *row = new QHBoxLayout;
+  row->addWidget(termsLabel);
+  row->addWidget(terms_);
+  row->addSpacing(12);
+  row->addWidget(note_, 1);
+  return row;
+}
+
+void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
   valuesView_ = MakeView(values_, this);
   differencesView_ = MakeView(differences_, this);
   // The ticks follow the views' sizes, which a note of two lines changes.
@@ -194,10 +198,12 @@ PlotWindow::PlotWindow(QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  layout->addLayout(top);
+  layout->addLayout(termsRow);
   layout->addWidget(valuesView_, 5);
   layout->addWidget(differencesView_, 4);
+}
 
+void PlotWindow::ConnectSignals() {
   connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
   progress_.setInterval(200);
   connect(&progress_, &QTimer::timeout, this, &PlotWindow::ShowProgress);
@@ -205,7 +211,9 @@ PlotWindow::PlotWindow(QWidget *parent)
   arrange_.setSingleShot(true);
   arrange_.setInterval(0);
   connect(&arrange_, &QTimer::timeout, this, &PlotWindow::Arrange);
+}
 
+void PlotWindow::CloseOnEsc() {
   auto *close = new QAction(this);
   close->setShortcut(Qt::Key_Escape);
   close->setShortcutContext(Qt::WindowShortcut);
@@ -229,9 +237,7 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
              : 2048;
   table_ = ThinRows(
       table.Size(),
-      [&table](std::int64_t i) {
-        return table.Row(static_cast<int>(i));
-      },
+      [&table](std::int64_t i) { return table.Row(static_cast<int>(i)); },
       columns);
   plottedX_ = PlottedX(table_);
   empty_ = table.Size() == 0;
@@ -289,11 +295,11 @@ void PlotWindow::Recalculated(std::int32_t n,
     return;
   }
   // A row at each plotted x: every one of them is kept.
-  const PlotCurves curves = RowsToCurves(
-      0, static_cast<std::int64_t>(result.rows.size()),
-      [&result](std::int64_t i) {
-        return result.rows[static_cast<std::size_t>(i)];
-      });
+  const PlotCurves curves =
+      RowsToCurves(0, static_cast<std::int64_t>(result.rows.size()),
+                   [&result](std::int64_t i) {
+                     return result.rows[static_cast<std::size_t>(i)];
+                   });
   shownTerms_ = n;
   ShowNote(QString());
   ShowCurves(curves.s, curves.diff, curves.zeroDiffX);
@@ -326,9 +332,7 @@ void PlotWindow::ShowNote(const QString &text, bool error) {
 
 void PlotWindow::ShowProgress() {
   const int percent = static_cast<int>(recalculation_.Progress() * 100);
-  ShowNote(QString(uitext::kComputingS)
-               .arg(terms_->value())
-               .arg(percent));
+  ShowNote(QString(uitext::kComputingS).arg(terms_->value()).arg(percent));
 }
 
 void PlotWindow::Arrange() {

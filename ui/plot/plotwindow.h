@@ -4,9 +4,10 @@
 // above, and |Y - S| on a logarithmic axis beneath, over the same x ticks
 // and with the two plot areas aligned; zero differences, which a
 // logarithmic axis cannot show, sit on its lowest line as markers of their
-// own. Millions of rows are thinned to the screen's pixel columns first
-// (ui/plot/decimation.*) and the ticks are written by
-// ui/plot/axisticks.*.
+// own. This file builds and arranges the widgets; the numbers behind them
+// live beside it: the rows turned into curves, millions of them thinned to
+// the screen's pixel columns (ui/plot/decimation.*), the axes' ranges
+// (ui/plot/valueranges.*) and their ticks (ui/plot/axisticks.*).
 //
 // The n field redraws S and |Y - S| at the plotted x for another number of
 // terms, computed off the GUI thread (ui/plot/recalculation.*) while the
@@ -23,10 +24,12 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
+class QLocale;
 class QScatterSeries;
 class QSpinBox;
 class SeriesTable;
@@ -76,6 +79,14 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  // The constructor's steps, in the order the widgets are made.
+  void BuildValuesChart(const QLocale &locale);
+  void BuildDifferencesChart(const QLocale &locale);
+  QBoxLayout *BuildTermsRow(); // n, its label and the note
+  void BuildLayout(QBoxLayout *termsRow);
+  void ConnectSignals(); // the n field and the timers
+  void CloseOnEsc();
+
   void TermsChanged(int n);
   void Recalculated(std::int32_t n, const Recalculation::Result &result);
   void ShowCurves(const PlotPoints &s, const PlotPoints &diff,
