@@ -3,7 +3,7 @@
 // Goal: thinning on every core within 2 % of the bare walk's time.
 
 #include "tabulation/series.h"
-#include "ui/decimation.h"
+#include "ui/plot/decimation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,7 @@ void Thin(benchmark::State &state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    ThinnedRows thinned =
+    PlotCurves thinned =
         ThinRows(static_cast<std::int64_t>(rows.size()), at, 2560, threads);
     seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)

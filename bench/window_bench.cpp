@@ -23,7 +23,7 @@
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/gridrowsource.h"
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 
 #include <benchmark/benchmark.h>
 

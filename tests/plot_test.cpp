@@ -1,7 +1,9 @@
-// The plot window under a comma locale: where it opens, its ticks and labels
-// at every magnitude, its own n, Esc; and the parts behind it: the axis
-// labels, the placement, the thinning on several threads, the rows with
-// another n.
+// The plot window under a comma locale: F2 and the rows it shows, many rows
+// with their extents, where it opens, its ticks and labels at every
+// magnitude and in the regional separator, its own n, Esc; and the parts
+// behind it: the axis labels and ticks, the ranges, the placement, the
+// thinning (each column's extremes, on several threads, alike for the rows
+// of another n), the rows with another n.
 
 #include "tabulation/series.h"
 #include "tests/support/dialogwatch.h"
@@ -9,23 +11,31 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
-#include "ui/axisticks.h"
-#include "ui/decimation.h"
-#include "ui/plotplacement.h"
-#include "ui/plotwindow.h"
-#include "ui/recalculation.h"
+#include "ui/plot/axisticks.h"
+#include "ui/plot/decimation.h"
+#include "ui/plot/plotplacement.h"
+#include "ui/plot/plotwindow.h"
+#include "ui/plot/recalculation.h"
+#include "ui/plot/valueranges.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QRegularExpression>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -80,6 +90,57 @@ TEST(AxisTicks, DecadesPerTickKeepsToTheCount) {
   EXPECT_EQ(DecadesPerTick(1e-45, 1e38, 6), 13);
 }
 
+TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
+  const QFont font = QApplication::font();
+  const double line = QFontMetricsF(font).height();
+  struct Case {
+    const char *what;
+    double tiny, big, lines; // the axis's length in lines of labels
+    QStringList some;
+  };
+  const Case cases[] = {
+      {"every difference zero", 1e-10, 1e-10, 20, {"1E-10", "1E-9"}},
+      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "0,01"}},
+      {"singles' whole range, little room", 1e-45, 1e38, 12, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisTicks ticks =
+        FittingDecadeTicks(c.tiny, c.big, c.lines * line, font, kComma);
+    SCOPED_TRACE(ticks.labels.join(" | ").toStdString());
+    ASSERT_GE(ticks.values.size(), 2u);
+    EXPECT_LE(ticks.values.front(), std::log10(c.tiny));
+    EXPECT_GE(ticks.values.back(), std::log10(c.big));
+    EXPECT_LE(static_cast<double>(ticks.values.size()), c.lines / 2.4 + 2);
+    for (std::size_t i = 1; i < ticks.values.size(); ++i)
+      EXPECT_EQ(ticks.values[i] - ticks.values[i - 1], ticks.step);
+    for (const QString &label : c.some)
+      EXPECT_TRUE(ticks.labels.contains(label)) << label.toStdString();
+  }
+}
+
+TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
+  EXPECT_EQ(Around(0.1, 1.0), std::pair(0.1, 1.0)) << "x is exactly the data";
+  EXPECT_EQ(Around(0.5, 0.5), std::pair(0.475, 0.525)) << "one x, centred";
+  EXPECT_EQ(Around(0, 0), std::pair(-0.05, 0.05));
+  const PlotPoints y{{0, 1}, {1, 3}}, s{{0, 2}, {1, 5}};
+  EXPECT_EQ(ValueRange(y, s), std::pair(0.8, 5.2)) << "Y and S, 5% room";
+  EXPECT_EQ(ValueRange({}, {}), std::pair(0.0, 1.0));
+  EXPECT_EQ(PositiveRange({{0, 3e-7}, {1, 2e-9}, {2, 1e-3}}),
+            std::pair(2e-9, 1e-3));
+  EXPECT_EQ(PositiveRange({}), std::pair(1e-10, 1e-10)) << "all zero";
+  struct Case {
+    double low, high, scale;
+  };
+  const Case scales[] = {
+      {0, 1, 1}, {1e7, 1e7 + 10, 1}, {1e-12, 2e-12, 1e12}, {-3e-9, 3e-9, 1e9}};
+  for (const Case &c : scales) {
+    SCOPED_TRACE(c.low);
+    EXPECT_EQ(ScaleFor(c.low, c.high), c.scale);
+    EXPECT_GE((c.high - c.low) * ScaleFor(c.low, c.high), 1e-6);
+  }
+}
+
 TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
   const QSize wanted(770, 630), smallest(350, 390);
   struct Case {
@@ -109,6 +170,44 @@ TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
   }
 }
 
+TEST(Thinning, KeepsEveryColumnsLowestAndHighestPoint) {
+  constexpr int kPoints = 100000, kColumns = 100;
+  MinMaxDecimator decimator(0.0, 1.0, kColumns);
+  std::vector<std::pair<double, double>> all;
+  for (int i = 0; i < kPoints; ++i) {
+    const double x = i / double(kPoints - 1);
+    const double y = std::sin(40 * x) + 0.3 * std::sin(3000 * x);
+    all.emplace_back(x, y);
+    decimator.Add(x, y);
+  }
+  const auto kept = decimator.Take();
+  EXPECT_LE(kept.size(), 2u * kColumns);
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+  for (int c = 0; c < kColumns; ++c) {
+    double low = INFINITY, high = -INFINITY, keptLow = INFINITY,
+           keptHigh = -INFINITY;
+    const auto column = [&](double x) {
+      return std::min(int(x * kColumns), kColumns - 1);
+    };
+    for (const auto &[x, y] : all)
+      if (column(x) == c) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    for (const auto &[x, y] : kept)
+      if (column(x) == c) {
+        keptLow = std::min(keptLow, y);
+        keptHigh = std::max(keptHigh, y);
+      }
+    EXPECT_EQ(low, keptLow) << c;
+    EXPECT_EQ(high, keptHigh) << c;
+  }
+  MinMaxDecimator few(0.0, 1.0, kColumns);
+  few.Add(0.0, 1.0);
+  few.Add(0.5, 2.0);
+  EXPECT_EQ(few.Take().size(), 2u) << "short runs are kept whole";
+}
+
 TEST(Thinning, ManyThreadsThinExactlyAsOne) {
   // Three million rows over 1000 columns, zeros scattered among them.
   constexpr std::int64_t kRows = 3'000'000;
@@ -122,10 +221,10 @@ TEST(Thinning, ManyThreadsThinExactlyAsOne) {
   const auto at = [&](std::int64_t i) -> const TSeriesRow & {
     return rows[static_cast<std::size_t>(i)];
   };
-  const ThinnedRows one = ThinRows(kRows, at, 1000, 1);
+  const PlotCurves one = ThinRows(kRows, at, 1000, 1);
   for (const int threads : {2, 7, 15}) {
     SCOPED_TRACE(threads);
-    const ThinnedRows many = ThinRows(kRows, at, 1000, threads);
+    const PlotCurves many = ThinRows(kRows, at, 1000, threads);
     EXPECT_EQ(many.y, one.y);
     EXPECT_EQ(many.s, one.s);
     EXPECT_EQ(many.diff, one.diff);
@@ -145,6 +244,40 @@ TEST(Thinning, ManyThreadsThinExactlyAsOne) {
                                             })
                                ->s);
   EXPECT_TRUE(ThinRows(0, at, 1000).y.empty());
+}
+
+TEST(Thinning, RowsOfTheirOwnNDrawAsTheTablesRowsDo) {
+  // The plot's own n keeps every row; thinning a table whose rows each
+  // have a column of their own keeps every row too: the same curves and
+  // the same zero markers, one a row, with zeros together and apart.
+  struct Case {
+    const char *what;
+    float a, b, h;
+    std::int32_t n;
+  };
+  const Case walks[] = {
+      {"the default, three zeros", 0.1f, 1.0f, 0.1f, 10},
+      {"around zero", -3, 3, 0.25f, 7},
+      {"zeros side by side", 0, 0.3f, 0.01f, 60},
+  };
+  for (const Case &w : walks) {
+    SCOPED_TRACE(w.what);
+    std::vector<TSeriesRow> rows;
+    TabulateSeries(w.a, w.b, w.h, w.n,
+                   [&](const TSeriesRow &row) { rows.push_back(row); });
+    const auto at = [&](std::int64_t i) {
+      return rows[static_cast<std::size_t>(i)];
+    };
+    const auto count = static_cast<std::int64_t>(rows.size());
+    const PlotCurves kept = RowsToCurves(0, count, at);
+    const PlotCurves thinned = ThinRows(count, at, 1 << 20);
+    EXPECT_EQ(kept.y, thinned.y);
+    EXPECT_EQ(kept.s, thinned.s);
+    EXPECT_EQ(kept.diff, thinned.diff);
+    EXPECT_EQ(kept.zeroDiffX, thinned.zeroDiffX);
+    EXPECT_EQ(kept.s.size(), rows.size());
+    EXPECT_EQ(kept.diff.size() + kept.zeroDiffX.size(), rows.size());
+  }
 }
 
 // The bits of a row, so that rows compare exactly.
@@ -361,6 +494,91 @@ TEST_F(Plot, AnOverflowIsANoteNotACrash) {
       << plot->Note()->text().toStdString();
   EXPECT_EQ(plot->ShownTerms(), 10);
   EXPECT_EQ(plot->SeriesSeries()->points(), before);
+}
+
+TEST_F(Plot, F2PlotsTheRowsOfTheTable) {
+  form->Button1->click();
+  WaitForWalk(*form);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form->Edit2, Qt::Key_F2);
+  PlotWindow *plot = form->Plot();
+  ASSERT_NE(plot, nullptr);
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 10");
+  ASSERT_EQ(plot->FunctionSeries()->count(), 10);
+  ASSERT_EQ(plot->SeriesSeries()->count(), 10);
+  EXPECT_FLOAT_EQ(plot->FunctionSeries()->at(9).y(), form->Table().Row(9).y);
+  // The seven differences above zero on the logarithmic axis, the three
+  // zeros (x = 0.2, 0.4, 0.5) as markers of their own on its lowest tick.
+  ASSERT_EQ(plot->DifferenceSeries()->count(), 7);
+  EXPECT_EQ(plot->DifferenceSeries()->at(6).y(),
+            std::log10(form->Table().Row(9).diff));
+  const QList<QPointF> zeros = plot->ZeroDifferenceSeries()->points();
+  ASSERT_EQ(zeros.size(), 3);
+  auto *logAxis = static_cast<QCategoryAxis *>(
+      plot->DifferenceChart()->axes(Qt::Vertical).front());
+  const QString floor = logAxis->categoriesLabels().front();
+  for (const QPointF &p : zeros) {
+    EXPECT_EQ(p.y(), logAxis->endValue(floor));
+    EXPECT_LT(p.y(), plot->DifferenceSeries()->at(0).y());
+  }
+  EXPECT_EQ(zeros[0].x(), double(form->Table().Row(1).x));
+  for (QLegendMarker *marker :
+       plot->DifferenceChart()->legend()->markers(plot->ZeroDifferenceSeries()))
+    EXPECT_TRUE(marker->isVisible()) << "the legend names the zeros";
+
+  // A new click, and the plot opened again shows the new rows.
+  form->Edit1->setText("0,5");
+  form->Button1->click();
+  WaitForWalk(*form);
+  form->ShowPlot();
+  EXPECT_EQ(plot->FunctionSeries()->count(), 5);
+}
+
+TEST_F(Plot, LabelsUseTheRegionalSeparator) {
+  form->Button1->click();
+  WaitForWalk(*form);
+  form->ShowPlot();
+  PlotWindow *plot = form->Plot();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
+  const QRegularExpression comma(R"(^-?\d+,\d+$)"), stop(R"(\d\.\d)");
+  for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+    const QStringList texts = ChartTexts(chart);
+    SCOPED_TRACE(texts.join(" | ").toStdString());
+    EXPECT_TRUE(texts.filter(stop).isEmpty()) << "a full stop in a number";
+    if (chart == plot->ValuesChart()) {
+      EXPECT_FALSE(texts.filter(comma).isEmpty()) << "x labels such as 0,2";
+    }
+  }
+}
+
+TEST_F(Plot, ManyRowsArePlottedWithTheirExtents) {
+  Compute("-3", "3", "0,0001", "15");
+  const int rows = form->StringGrid1->RowCount() - 1;
+  ASSERT_GT(rows, 50000);
+  form->ShowPlot();
+  const QLineSeries *ys = form->Plot()->FunctionSeries();
+  const QLineSeries *ss = form->Plot()->SeriesSeries();
+  EXPECT_LT(ys->count(), rows / 4);
+  const auto extent = [](const QLineSeries *series) {
+    const auto points = series->points();
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    return std::pair(low->y(), high->y());
+  };
+  float yLow = INFINITY, yHigh = -INFINITY, sLow = INFINITY, sHigh = -INFINITY;
+  for (int r = 1; r <= rows; ++r) {
+    yLow = std::min(yLow, form->Table().Row(r - 1).y);
+    yHigh = std::max(yHigh, form->Table().Row(r - 1).y);
+    sLow = std::min(sLow, form->Table().Row(r - 1).s);
+    sHigh = std::max(sHigh, form->Table().Row(r - 1).s);
+  }
+  EXPECT_EQ(extent(ys), std::pair(double(yLow), double(yHigh)));
+  EXPECT_EQ(extent(ss), std::pair(double(sLow), double(sHigh)));
+  EXPECT_EQ(ys->at(0).x(), double(form->Table().Row(0).x));
+  EXPECT_EQ(ys->at(ys->count() - 1).x(), double(form->Table().Row(rows - 1).x));
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include "tests/rowbits.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
-#include "ui/decimation.h"
 #include "ui/forms/memorybudget.h"
+#include "ui/plot/decimation.h"
 #include "ui/rowstore.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/forms/memorybudget.h"
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 #include "ui/tablefile.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"

@@ -28,7 +28,7 @@
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box. Copying cells reads
 // the same texts through the grid, and so does saving them
-// (ui/tablefile.*); the plot (ui/plotwindow.*) reads the numbers of
+// (ui/tablefile.*); the plot (ui/plot/plotwindow.*) reads the numbers of
 // SeriesTable.
 //
 // The window opens at its designed client size of 446 x 411, which is also

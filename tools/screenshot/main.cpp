@@ -14,7 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/identity.h"
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 
 #include <QCommandLineParser>
 #include <QFile>

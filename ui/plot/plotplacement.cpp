@@ -1,4 +1,4 @@
-#include "ui/plotplacement.h"
+#include "ui/plot/plotplacement.h"
 
 #include <algorithm>
 

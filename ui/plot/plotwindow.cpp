@@ -1,7 +1,8 @@
-#include "ui/plotwindow.h"
+#include "ui/plot/plotwindow.h"
 
-#include "ui/axisticks.h"
-#include "ui/plotplacement.h"
+#include "ui/plot/axisticks.h"
+#include "ui/plot/plotplacement.h"
+#include "ui/plot/valueranges.h"
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
@@ -29,15 +30,9 @@
 
 namespace {
 
-using Points = std::vector<MinMaxDecimator::Point>;
-
 constexpr int kMarkersUpTo = 40;         // points are marked on short runs
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
 constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
-constexpr double kNoDifferenceFloor = 1e-10; // when every |Y - S| is zero
-// A chart takes an axis spanning 1e-12 or less for empty and draws nothing
-// on it: such values go in scaled by a power of ten.
-constexpr double kSmallestSpan = 1e-6;
 const QMargins kChartMargins{6, 4, 8, 4};
 
 const QColor kFunctionColor(0, 90, 200);
@@ -45,16 +40,7 @@ const QColor kSeriesColor(235, 80, 0);
 const QColor kDifferenceColor(0, 130, 60);
 const QColor kZeroColor(150, 0, 150);
 
-// The power of ten that brings the span of [low, high] to 1 or more when it
-// is too small for the chart, else 1.
-double ScaleFor(double low, double high) {
-  const double span = high - low;
-  if (!(span > 0) || span >= kSmallestSpan)
-    return 1;
-  return std::pow(10.0, std::ceil(-std::log10(span)));
-}
-
-QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
+QList<QPointF> ToPoints(const PlotPoints &kept, double xScale, double yScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
@@ -63,7 +49,7 @@ QList<QPointF> ToPoints(const Points &kept, double xScale, double yScale) {
 }
 
 // |Y - S| > 0 goes in as its decimal logarithm.
-QList<QPointF> ToLogPoints(const Points &kept, double xScale) {
+QList<QPointF> ToLogPoints(const PlotPoints &kept, double xScale) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(kept.size()));
   for (const auto &[x, y] : kept)
@@ -88,6 +74,20 @@ QCategoryAxis *TickedAxis(const QString &title) {
   axis->setTitleText(title);
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   return axis;
+}
+
+// An x axis below and a y axis titled `yTitle` on the left, both ticked by
+// SetTicks, for `series`.
+void AddAxes(QChart *chart, const QString &yTitle,
+             std::initializer_list<QXYSeries *> series) {
+  auto *x = TickedAxis("x");
+  auto *y = TickedAxis(yTitle);
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  for (QXYSeries *s : series) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
 }
 
 QChart *MakeChart(const QLocale &locale) {
@@ -127,73 +127,6 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
   axis->setRange(low * scale, high * scale);
 }
 
-// As many ticks as fit along `length` pixels with room around each label:
-// labels side by side along x, stacked with a line between them along y.
-AxisTicks FittingTicks(double low, double high, double length, bool across,
-                       const QFont &font, const QLocale &locale) {
-  const QFontMetricsF metrics(font);
-  for (int most = std::clamp(static_cast<int>(length / 24), 2, 16); most > 1;
-       --most) {
-    AxisTicks ticks = LinearTicks(low, high, most, locale);
-    double widest = 0;
-    for (const QString &label : ticks.labels)
-      widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double each = across ? widest + 3 * metrics.averageCharWidth() + 8
-                               : 2.4 * metrics.height();
-    if (static_cast<double>(ticks.values.size()) * each <= length)
-      return ticks;
-  }
-  return LinearTicks(low, high, 1, locale);
-}
-
-// Ticks at the powers 10^e for e = low, low + decades, ... up to high.
-AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
-  AxisTicks ticks;
-  ticks.step = decades;
-  for (int e = low; e <= high; e += decades) {
-    const double power = std::pow(10.0, e);
-    ticks.values.push_back(e);
-    ticks.labels << TickLabel(power, power, power, locale);
-  }
-  return ticks;
-}
-
-// [low, high] around the data, with a little room when it is one value.
-std::pair<double, double> Around(double low, double high) {
-  if (low < high)
-    return {low, high};
-  const double pad = low != 0 ? std::fabs(low) * 0.05 : 0.05;
-  return {low - pad, high + pad};
-}
-
-std::pair<double, double> ValueRange(const Points &a, const Points &b) {
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (const Points *points : {&a, &b})
-    for (const auto &[x, y] : *points) {
-      low = std::min(low, y);
-      high = std::max(high, y);
-    }
-  if (low > high)
-    return {0.0, 1.0};
-  if (low == high)
-    return Around(low, high);
-  // A little room above and below, so that no curve runs along an edge.
-  const double pad = (high - low) * 0.05;
-  return {low - pad, high + pad};
-}
-
-std::vector<float> PlottedX(const ThinnedRows &rows) {
-  std::vector<float> xs;
-  for (const Points *points : {&rows.y, &rows.s, &rows.diff})
-    for (const auto &point : *points)
-      xs.push_back(static_cast<float>(point.first)); // was a single: exact
-  for (const double x : rows.zeroDiffX)
-    xs.push_back(static_cast<float>(x));
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  return xs;
-}
-
 } // namespace
 
 PlotWindow::PlotWindow(QWidget *parent)
@@ -202,21 +135,24 @@ PlotWindow::PlotWindow(QWidget *parent)
   setWindowTitle(uitext::kPlotTitle);
   setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
+  BuildValuesChart(locale);
+  BuildDifferencesChart(locale);
+  QBoxLayout *termsRow = BuildTermsRow();
+  BuildLayout(termsRow);
+  ConnectSignals();
+  CloseOnEsc();
+}
 
+void PlotWindow::BuildValuesChart(const QLocale &locale) {
   values_ = MakeChart(locale);
   // S dashed over a wider solid Y: where they coincide, Y shows between
   // the dashes.
   function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
   series_ = AddLine(values_, "S(x)", Pen(kSeriesColor, 2, Qt::DashLine));
-  auto *x = TickedAxis("x");
-  auto *y = TickedAxis("Y, S");
-  values_->addAxis(x, Qt::AlignBottom);
-  values_->addAxis(y, Qt::AlignLeft);
-  for (QLineSeries *s : {function_, series_}) {
-    s->attachAxis(x);
-    s->attachAxis(y);
-  }
+  AddAxes(values_, "Y, S", {function_, series_});
+}
 
+void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   // Legends and axis titles name everything: no chart titles, which would
   // take height from the plots.
   differences_ = MakeChart(locale);
@@ -229,17 +165,12 @@ PlotWindow::PlotWindow(QWidget *parent)
   zeros_->setColor(kZeroColor);
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
-  auto *dx = TickedAxis("x");
   // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
   // ticks at powers of ten are labelled with the powers.
-  auto *dy = TickedAxis("|Y − S|");
-  differences_->addAxis(dx, Qt::AlignBottom);
-  differences_->addAxis(dy, Qt::AlignLeft);
-  for (QXYSeries *s : std::initializer_list<QXYSeries *>{difference_, zeros_}) {
-    s->attachAxis(dx);
-    s->attachAxis(dy);
-  }
+  AddAxes(differences_, "|Y − S|", {difference_, zeros_});
+}
 
+QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_ = new QSpinBox(this);
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
@@ -250,11 +181,15 @@ PlotWindow::PlotWindow(QWidget *parent)
   auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
 
-  auto *top = new QHBoxLayout;
-  top->addWidget(termsLabel);
-  top->addWidget(terms_);
-  top->addSpacing(12);
-  top->addWidget(note_, 1);
+  auto *row = new QHBoxLayout;
+  row->addWidget(termsLabel);
+  row->addWidget(terms_);
+  row->addSpacing(12);
+  row->addWidget(note_, 1);
+  return row;
+}
+
+void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
   valuesView_ = MakeView(values_, this);
   differencesView_ = MakeView(differences_, this);
   // The ticks follow the views' sizes, which a note of two lines changes.
@@ -263,10 +198,12 @@ PlotWindow::PlotWindow(QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  layout->addLayout(top);
+  layout->addLayout(termsRow);
   layout->addWidget(valuesView_, 5);
   layout->addWidget(differencesView_, 4);
+}
 
+void PlotWindow::ConnectSignals() {
   connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
   progress_.setInterval(200);
   connect(&progress_, &QTimer::timeout, this, &PlotWindow::ShowProgress);
@@ -274,7 +211,9 @@ PlotWindow::PlotWindow(QWidget *parent)
   arrange_.setSingleShot(true);
   arrange_.setInterval(0);
   connect(&arrange_, &QTimer::timeout, this, &PlotWindow::Arrange);
+}
 
+void PlotWindow::CloseOnEsc() {
   auto *close = new QAction(this);
   close->setShortcut(Qt::Key_Escape);
   close->setShortcutContext(Qt::WindowShortcut);
@@ -298,9 +237,7 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
              : 2048;
   table_ = ThinRows(
       table.Size(),
-      [&table](std::int64_t i) {
-        return table.Row(static_cast<int>(i));
-      },
+      [&table](std::int64_t i) { return table.Row(static_cast<int>(i)); },
       columns);
   plottedX_ = PlottedX(table_);
   empty_ = table.Size() == 0;
@@ -357,21 +294,18 @@ void PlotWindow::Recalculated(std::int32_t n,
     emit Redrawn();
     return;
   }
-  Points s, diff;
-  std::vector<double> zeroX;
-  for (const TSeriesRow &row : result.rows) {
-    s.emplace_back(row.x, row.s);
-    if (row.diff > 0)
-      diff.emplace_back(row.x, row.diff);
-    else
-      zeroX.push_back(row.x);
-  }
+  // A row at each plotted x: every one of them is kept.
+  const PlotCurves curves =
+      RowsToCurves(0, static_cast<std::int64_t>(result.rows.size()),
+                   [&result](std::int64_t i) {
+                     return result.rows[static_cast<std::size_t>(i)];
+                   });
   shownTerms_ = n;
   ShowNote(QString());
-  ShowCurves(s, diff, zeroX);
+  ShowCurves(curves.s, curves.diff, curves.zeroDiffX);
 }
 
-void PlotWindow::ShowCurves(const Points &s, const Points &diff,
+void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                             const std::vector<double> &zeroX) {
   shownS_ = s;
   std::tie(yLow_, yHigh_) = ValueRange(table_.y, s);
@@ -382,14 +316,7 @@ void PlotWindow::ShowCurves(const Points &s, const Points &diff,
   for (QLineSeries *line : {function_, series_, difference_})
     line->setPointsVisible(line->count() <= kMarkersUpTo);
 
-  tinyDiff_ = HUGE_VAL;
-  bigDiff_ = 0;
-  for (const auto &point : diff) {
-    tinyDiff_ = std::min(tinyDiff_, point.second);
-    bigDiff_ = std::max(bigDiff_, point.second);
-  }
-  if (!(tinyDiff_ <= bigDiff_))
-    tinyDiff_ = bigDiff_ = kNoDifferenceFloor;
+  std::tie(tinyDiff_, bigDiff_) = PositiveRange(diff);
   zeroX_ = zeroX;
   for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
     marker->setVisible(!zeroX_.empty());
@@ -405,9 +332,7 @@ void PlotWindow::ShowNote(const QString &text, bool error) {
 
 void PlotWindow::ShowProgress() {
   const int percent = static_cast<int>(recalculation_.Progress() * 100);
-  ShowNote(QString(uitext::kComputingS)
-               .arg(terms_->value())
-               .arg(percent));
+  ShowNote(QString(uitext::kComputingS).arg(terms_->value()).arg(percent));
 }
 
 void PlotWindow::Arrange() {
@@ -443,26 +368,16 @@ void PlotWindow::ArrangeDifferences() {
   double height = differences_->plotArea().height();
   if (height < 30)
     height = differencesView_->height() - 110;
-  const int most = std::max(
-      2, static_cast<int>(height /
-                          (2.4 * QFontMetricsF(dy->labelsFont()).height())));
-  // A tick every `decades` decades, from the one at or below the smallest
-  // difference, where the zeros sit, to the one at or above the largest.
-  const int decades = DecadesPerTick(tinyDiff_, bigDiff_, most);
-  const int floor =
-      decades *
-      static_cast<int>(std::floor(std::log10(tinyDiff_) / decades + 1e-9));
-  int top = decades *
-            static_cast<int>(std::ceil(std::log10(bigDiff_) / decades - 1e-9));
-  if (top <= floor)
-    top = floor + decades;
+  const AxisTicks ticks = FittingDecadeTicks(
+      tinyDiff_, bigDiff_, height, dy->labelsFont(), values_->locale());
+  // The zeros sit on the lowest tick.
+  const double floor = ticks.values.front(), top = ticks.values.back();
   QList<QPointF> zeros;
   for (const double x : zeroX_)
     zeros.append(QPointF(x * xScale_, floor));
   zeros_->replace(zeros);
   // A little room below the floor, so that its markers show whole.
-  SetTicks(dy, floor - 0.05 * (top - floor), top,
-           DecadeTicks(floor, top, decades, values_->locale()));
+  SetTicks(dy, floor - 0.05 * (top - floor), top, ticks);
 }
 
 void PlotWindow::AlignPlotAreas() {

@@ -1,4 +1,6 @@
-#include "ui/axisticks.h"
+#include "ui/plot/axisticks.h"
+
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,8 @@ namespace {
 constexpr double kFixedBelow = 1e6;
 constexpr double kFixedStepFrom = 1e-4;
 constexpr double kWholeFixedBelow = 1e9;
+// Stacked labels stand this many lines apart.
+constexpr double kStackedLines = 2.4;
 
 double TicksWithStep(double min, double max, double step) {
   return std::floor(max / step) - std::ceil(min / step) + 1;
@@ -34,6 +38,18 @@ QString TrimMantissa(QString text, const QLocale &locale) {
   if (text.mid(end - point.size(), point.size()) == point)
     end -= point.size();
   return text.remove(end, e - end);
+}
+
+// Ticks at the powers 10^e for e = low, low + decades, ... up to high.
+AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
+  AxisTicks ticks;
+  ticks.step = decades;
+  for (int e = low; e <= high; e += decades) {
+    const double power = std::pow(10.0, e);
+    ticks.values.push_back(e);
+    ticks.labels << TickLabel(power, power, power, locale);
+  }
+  return ticks;
 }
 
 } // namespace
@@ -96,4 +112,36 @@ int DecadesPerTick(double low, double high, int maxTicks) {
          std::max(maxTicks, 1))
     ++decades;
   return decades;
+}
+
+AxisTicks FittingTicks(double low, double high, double length, bool across,
+                       const QFont &font, const QLocale &locale) {
+  const QFontMetricsF metrics(font);
+  for (int most = std::clamp(static_cast<int>(length / 24), 2, 16); most > 1;
+       --most) {
+    AxisTicks ticks = LinearTicks(low, high, most, locale);
+    double widest = 0;
+    for (const QString &label : ticks.labels)
+      widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double each = across ? widest + 3 * metrics.averageCharWidth() + 8
+                               : kStackedLines * metrics.height();
+    if (static_cast<double>(ticks.values.size()) * each <= length)
+      return ticks;
+  }
+  return LinearTicks(low, high, 1, locale);
+}
+
+AxisTicks FittingDecadeTicks(double tiny, double big, double length,
+                             const QFont &font, const QLocale &locale) {
+  const int most =
+      std::max(2, static_cast<int>(
+                      length / (kStackedLines * QFontMetricsF(font).height())));
+  const int decades = DecadesPerTick(tiny, big, most);
+  const int floor =
+      decades * static_cast<int>(std::floor(std::log10(tiny) / decades + 1e-9));
+  int top =
+      decades * static_cast<int>(std::ceil(std::log10(big) / decades - 1e-9));
+  if (top <= floor)
+    top = floor + decades;
+  return DecadeTicks(floor, top, decades, locale);
 }

@@ -4,16 +4,18 @@
 // above, and |Y - S| on a logarithmic axis beneath, over the same x ticks
 // and with the two plot areas aligned; zero differences, which a
 // logarithmic axis cannot show, sit on its lowest line as markers of their
-// own. Millions of rows are thinned to the screen's pixel columns first
-// (ui/decimation.*) and the ticks are written by ui/axisticks.*.
+// own. This file builds and arranges the widgets; the numbers behind them
+// live beside it: the rows turned into curves, millions of them thinned to
+// the screen's pixel columns (ui/plot/decimation.*), the axes' ranges
+// (ui/plot/valueranges.*) and their ticks (ui/plot/axisticks.*).
 //
 // The n field redraws S and |Y - S| at the plotted x for another number of
-// terms, computed off the GUI thread (ui/recalculation.*) while the last
-// picture stays; the table is not touched. Esc closes the window.
+// terms, computed off the GUI thread (ui/plot/recalculation.*) while the
+// last picture stays; the table is not touched. Esc closes the window.
 
 #include "tabulation/series.h"
-#include "ui/decimation.h"
-#include "ui/recalculation.h"
+#include "ui/plot/decimation.h"
+#include "ui/plot/recalculation.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -22,10 +24,12 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
+class QLocale;
 class QScatterSeries;
 class QSpinBox;
 class SeriesTable;
@@ -75,10 +79,17 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  // The constructor's steps, in the order the widgets are made.
+  void BuildValuesChart(const QLocale &locale);
+  void BuildDifferencesChart(const QLocale &locale);
+  QBoxLayout *BuildTermsRow(); // n, its label and the note
+  void BuildLayout(QBoxLayout *termsRow);
+  void ConnectSignals(); // the n field and the timers
+  void CloseOnEsc();
+
   void TermsChanged(int n);
   void Recalculated(std::int32_t n, const Recalculation::Result &result);
-  void ShowCurves(const std::vector<MinMaxDecimator::Point> &s,
-                  const std::vector<MinMaxDecimator::Point> &diff,
+  void ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                   const std::vector<double> &zeroX);
   void ShowNote(const QString &text, bool error = false);
   void ShowProgress();
@@ -98,14 +109,14 @@ private:
   QSpinBox *terms_;
   QLabel *note_;
 
-  std::string separator_;                      // for the walk's messages
-  ThinnedRows table_;                          // the table's rows, thinned
-  std::vector<float> plottedX_;                // every x the picture shows
-  std::vector<MinMaxDecimator::Point> shownS_; // S on show
-  double tinyDiff_ = 1, bigDiff_ = 1;          // the |Y - S| above zero on show
-  std::vector<double> zeroX_;                  // where |Y - S| = 0
-  double xLow_ = 0, xHigh_ = 1; // the data's x, padded when a single one
-  double yLow_ = 0, yHigh_ = 1; // Y and S on show, with a little room
+  std::string separator_;             // for the walk's messages
+  PlotCurves table_;                  // the table's rows, thinned
+  std::vector<float> plottedX_;       // every x the picture shows
+  PlotPoints shownS_;                 // S on show
+  double tinyDiff_ = 1, bigDiff_ = 1; // the |Y - S| above zero on show
+  std::vector<double> zeroX_;         // where |Y - S| = 0
+  double xLow_ = 0, xHigh_ = 1;       // the data's x, padded when a single one
+  double yLow_ = 0, yHigh_ = 1;       // Y and S on show, with a little room
   double xScale_ = 1, yScale_ = 1;
   int rightMargin_ = 0;
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table

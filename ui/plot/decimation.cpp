@@ -1,4 +1,4 @@
-#include "ui/decimation.h"
+#include "ui/plot/decimation.h"
 
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"
@@ -14,24 +14,20 @@ int ColumnMap::Of(double x) const {
   return std::clamp(static_cast<int>((x - xFirst_) * scale_), 0, columns_ - 1);
 }
 
-MinMaxDecimator::MinMaxDecimator(double xFirst, double xLast, int columns)
-    : columns_(xFirst, xLast, columns) {}
-
-void MinMaxDecimator::Add(double x, double y) {
-  const int column = columns_.Of(x);
+void ColumnExtremes::Add(std::int64_t column, Point point) {
   if (column != column_) {
     CloseColumn();
     column_ = column;
-    low_ = high_ = {x, y};
+    low_ = high_ = point;
     return;
   }
-  if (y < low_.second)
-    low_ = {x, y};
-  if (y > high_.second)
-    high_ = {x, y};
+  if (point.second < low_.second)
+    low_ = point;
+  if (point.second > high_.second)
+    high_ = point;
 }
 
-void MinMaxDecimator::CloseColumn() {
+void ColumnExtremes::CloseColumn() {
   if (column_ < 0)
     return;
   if (low_ == high_) {
@@ -46,38 +42,24 @@ void MinMaxDecimator::CloseColumn() {
   column_ = -1;
 }
 
-std::vector<MinMaxDecimator::Point> MinMaxDecimator::Take() {
+std::vector<ColumnExtremes::Point> ColumnExtremes::Take() {
   CloseColumn();
   return std::exchange(kept_, {});
 }
 
-namespace {
-
-using RowAt = std::function<TSeriesRow(std::int64_t)>;
-
-constexpr std::int64_t kRowsPerThread = 1 << 18; // fewer are not worth one
-
-struct Columns {
-  double first, last;
-  int count;
-  ColumnMap map;
-};
-
-// Rows [begin, end) thinned on their own.
-ThinnedRows ThinRange(std::int64_t begin, std::int64_t end, const RowAt &row,
-                      const Columns &columns) {
-  MinMaxDecimator ys(columns.first, columns.last, columns.count),
-      ss(columns.first, columns.last, columns.count),
-      diffs(columns.first, columns.last, columns.count);
-  ThinnedRows out;
-  int zeroColumn = -1;
+PlotCurves RowsToCurves(std::int64_t begin, std::int64_t end, const RowAt &row,
+                        const ColumnMap *columns) {
+  ColumnExtremes ys, ss, diffs;
+  PlotCurves out;
+  std::int64_t zeroColumn = -1;
   for (std::int64_t i = begin; i < end; ++i) {
     const TSeriesRow &r = row(i);
-    ys.Add(r.x, r.y);
-    ss.Add(r.x, r.s);
+    const std::int64_t c = columns ? columns->Of(r.x) : i - begin;
+    ys.Add(c, {r.x, r.y});
+    ss.Add(c, {r.x, r.s});
     if (r.diff > 0) {
-      diffs.Add(r.x, r.diff);
-    } else if (const int c = columns.map.Of(r.x); c != zeroColumn) {
+      diffs.Add(c, {r.x, r.diff});
+    } else if (c != zeroColumn) {
       zeroColumn = c;
       out.zeroDiffX.push_back(r.x);
     }
@@ -88,18 +70,34 @@ ThinnedRows ThinRange(std::int64_t begin, std::int64_t end, const RowAt &row,
   return out;
 }
 
+std::vector<float> PlottedX(const PlotCurves &curves) {
+  std::vector<float> xs;
+  for (const PlotPoints *points : {&curves.y, &curves.s, &curves.diff})
+    for (const auto &point : *points)
+      xs.push_back(static_cast<float>(point.first)); // was a single: exact
+  for (const double x : curves.zeroDiffX)
+    xs.push_back(static_cast<float>(x));
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  return xs;
+}
+
+namespace {
+
+constexpr std::int64_t kRowsPerThread = 1 << 18; // fewer are not worth one
+
 // The first row at or after `from` that starts a new column, so that no
 // column is split between two threads. Columns never decrease along the
 // rows, which makes this a binary search.
 std::int64_t ColumnStart(std::int64_t from, std::int64_t count,
-                         const RowAt &row, const Columns &columns) {
+                         const RowAt &row, const ColumnMap &columns) {
   if (from <= 0 || from >= count)
     return std::clamp<std::int64_t>(from, 0, count);
-  const int before = columns.map.Of(row(from - 1).x);
+  const int before = columns.Of(row(from - 1).x);
   std::int64_t low = from, high = count; // the answer lies in [low, high]
   while (low < high) {
     const std::int64_t mid = low + (high - low) / 2;
-    if (columns.map.Of(row(mid).x) > before)
+    if (columns.Of(row(mid).x) > before)
       high = mid;
     else
       low = mid + 1;
@@ -113,18 +111,17 @@ template <typename T> void Append(std::vector<T> &to, std::vector<T> &&from) {
 
 } // namespace
 
-ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
-                     int threads) {
+PlotCurves ThinRows(std::int64_t count, const RowAt &row, int columns,
+                    int threads) {
   if (count <= 0)
     return {};
-  const double first = row(0).x, last = row(count - 1).x;
-  const Columns cols{first, last, columns, ColumnMap(first, last, columns)};
+  const ColumnMap cols(row(0).x, row(count - 1).x, columns);
   if (threads <= 0)
     threads = UsableCpus();
   const auto parts = static_cast<int>(
       std::clamp<std::int64_t>(count / kRowsPerThread, 1, threads));
   if (parts == 1)
-    return ThinRange(0, count, row, cols);
+    return RowsToCurves(0, count, row, &cols);
 
   // Even parts, each moved on to the next column start.
   std::vector<std::int64_t> bounds = SplitRange(count, parts);
@@ -132,15 +129,15 @@ ThinnedRows ThinRows(std::int64_t count, const RowAt &row, int columns,
     bounds[p] =
         std::max(bounds[p - 1], ColumnStart(bounds[p], count, row, cols));
 
-  std::vector<ThinnedRows> thinned(bounds.size() - 1);
+  std::vector<PlotCurves> thinned(bounds.size() - 1);
   // What a part raises (memory running out) reaches the caller as it would
   // from one thread.
   ForEachRange(bounds,
                [&](std::size_t p, std::int64_t begin, std::int64_t end) {
-                 thinned[p] = ThinRange(begin, end, row, cols);
+                 thinned[p] = RowsToCurves(begin, end, row, &cols);
                });
 
-  ThinnedRows out = std::move(thinned.front());
+  PlotCurves out = std::move(thinned.front());
   for (std::size_t p = 1; p < thinned.size(); ++p) {
     Append(out.y, std::move(thinned[p].y));
     Append(out.s, std::move(thinned[p].s));

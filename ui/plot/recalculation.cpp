@@ -1,4 +1,4 @@
-#include "ui/recalculation.h"
+#include "ui/plot/recalculation.h"
 
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"

@@ -4,10 +4,13 @@
 // takes them in at a glance at any magnitude: a fixed form ("0,25", "-3",
 // "12000") between 1E-4 and 1E+6, and for whole steps up to 1E+9, an
 // exponent form beyond ("1,5E+20", "1E-12"), never a group separator, the
-// given locale's decimal separator, and never a "-0" from a rounding error.
+// given locale's decimal separator, and never a "-0" from a rounding error;
+// and how many of them fit along an axis of so many pixels.
 
 #include <QLocale>
 #include <QStringList>
+
+class QFont;
 
 #include <vector>
 
@@ -30,6 +33,19 @@ QString TickLabel(double value, double step, double largest,
 // How many decades apart the ticks of a logarithmic axis from `low` to
 // `high` (both > 0) stand so that at most `maxTicks` of them fall inside.
 int DecadesPerTick(double low, double high, int maxTicks);
+
+// As many linear ticks over [low, high] as fit along `length` pixels with
+// room around each label in `font`: labels side by side along x (`across`),
+// stacked with a line between them along y.
+AxisTicks FittingTicks(double low, double high, double length, bool across,
+                       const QFont &font, const QLocale &locale);
+
+// The ticks of a logarithmic axis whose values are decimal exponents, as
+// many as fit stacked along `length` pixels: every few decades, from the one
+// at or below `tiny` to the one at or above `big` (both > 0), labelled with
+// the powers ("1E-10").
+AxisTicks FittingDecadeTicks(double tiny, double big, double length,
+                             const QFont &font, const QLocale &locale);
 
 // The locale of the plot: the regional one with no group separator and no
 // leading zero in an exponent.
