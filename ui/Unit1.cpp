@@ -226,6 +226,8 @@ void TForm1::Button1Click(TObject *) {
   // The old rows go before the walk needs memory for new ones; row 1 keeps
   // its texts until the first row replaces them.
   table_.Truncate(1);
+  table_.KeepForNextWalk();
+  StringGrid1->Flush(); // row 1 shows as kept at once
   HoldMemoryReserve();
   // The walk goes on in the event loop (ui/tablewalk.*).
   walk_->Start(a, b, h, n, separator_, Edit2->text().toStdString());
@@ -237,7 +239,9 @@ void TForm1::ShowPlot() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_, walk_->RowsTerms());
+  // A row kept from the walk before is not this walk's: nothing to plot.
+  const SeriesTable none(separator_);
+  plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());
   if (!plot_->isVisible())
     plot_->PlaceBeside(*this);
   plot_->show();

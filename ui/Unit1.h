@@ -98,6 +98,9 @@ public:
   PlotWindow *Plot() const { return plot_; }
   // The walk's rows behind the table.
   const SeriesTable &Table() const { return table_; }
+  // Whether the table holds rows of the last walk: not while it shows only
+  // row 1 of the walk before (a walk without rows, or failing at its first).
+  bool HoldsLastWalk() const { return table_.WalkRows() > 0; }
 
 signals:
   // A walk has ended: completed, stopped, or cut short by an error (whose

@@ -18,6 +18,11 @@ inline constexpr char kFieldPrefix[] = "Поле ";
 inline constexpr char kPictureMissing[] =
     "Рисунок с формулами не найден в программе";
 
+// The tooltip of row 1 kept from the walk before, which gave no row.
+inline constexpr char kKeptRowNote[] =
+    "Строка предыдущего вычисления: последнее вычисление не дало ни одной "
+    "строки";
+
 // A late action whose memory the budget cannot spare.
 inline constexpr char kNoMemoryForPlot[] =
     "Недостаточно памяти, чтобы построить график. Закройте другие программы "

@@ -32,6 +32,15 @@ GridCopy::GridCopy(const GridCells &cells, const GridSelection &selection,
   if (firstRow_ == 1 && box_.bottom() == cells.Rows() - 1)
     firstRow_ = 0;
   lines_ = box_.bottom() - firstRow_ + 1;
+  if (const int kept = cells.KeptRows(); kept > 0) {
+    const int firstData = std::max(firstRow_, 1);
+    const int skip = std::max(0, std::min(kept, box_.bottom()) - firstData + 1);
+    lines_ -= skip;
+    if (firstRow_ == 0)
+      skipped_ = skip;
+    else
+      firstRow_ += skip;
+  }
 }
 
 bool GridCopy::Selected(int col, int row) const {

@@ -392,6 +392,8 @@ void TStringGrid::PaintCell(QPainter &painter, QStyleOptionViewItem &option,
   const QStyle::State plain = option.state;
   option.rect = CellRect(col, row);
   option.text = ElidedText(col, row);
+  if (row <= cells_->KeptRows()) // not data: drawn as disabled text is
+    option.state &= ~QStyle::State_Enabled;
   if (selection_->Contains(col, row))
     option.state |= QStyle::State_Selected;
   if (hasFocus() && current_ == QPoint(col, row))
@@ -452,6 +454,8 @@ void TStringGrid::ShowTip(QHelpEvent *event) {
   if (tip.isEmpty() &&
       ShownText(cell.x(), cell.y()) != Cells(cell.x(), cell.y()))
     tip = Cells(cell.x(), cell.y());
+  if (cell.y() >= 1 && cell.y() <= cells_->KeptRows())
+    tip = tip.isEmpty() ? cells_->KeptNote() : cells_->KeptNote() + '\n' + tip;
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

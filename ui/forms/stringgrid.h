@@ -12,6 +12,9 @@
 // called (or the event loop next runs), so filling a grid costs little more
 // than computing its rows.
 //
+// Rows a source kept from an earlier fill show muted, with a note in their
+// tooltips, and no copy takes them.
+//
 // The columns share the grid's width and their borders can be dragged; a
 // text too long for its cell ends in "…", its tooltip gives the full value.
 // Cells are selected with the mouse (Ctrl adds, Shift extends), the keys
