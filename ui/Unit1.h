@@ -23,7 +23,9 @@
 //      then raises the row count of the grid StringGrid1
 //      (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers «Отмена»
 //      on a long walk, and WalkEnded() tells when it is over;
-//   4. when the view paints a cell, the grid asks SeriesTable for its text,
+//   4. when it ends, ShowWalkState writes the walk's rows and how it ended
+//      in the line under «Выход»;
+//   5. when the view paints a cell, the grid asks SeriesTable for its text,
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box. Copying cells reads
@@ -96,6 +98,8 @@ public:
     askFileName_ = std::move(ask);
   }
   PlotWindow *Plot() const { return plot_; }
+  // The line under «Выход»: the rows of the last walk and how it ended.
+  QLabel *WalkState() const { return walkState_; }
   // The walk's rows behind the table.
   const SeriesTable &Table() const { return table_; }
   // Whether the table holds rows of the last walk: not while it shows only
@@ -112,10 +116,13 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  void ShowWalkState();
+
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
   PlotWindow *plot_ = nullptr;
+  QLabel *walkState_;
   std::function<QString()> askFileName_;
 };
 

@@ -35,6 +35,17 @@ inline constexpr char kTableFullFormat[] =
     "Недостаточно памяти для новых строк таблицы: вычисление остановлено, "
     "сохранено строк: %d.";
 
+// The line under «Выход» on the last walk: its rows, then how it ended;
+// %1 the rows, or the x of the last row (QString::arg).
+inline constexpr char kStateRows[] = "Строк: %1";
+inline constexpr char kStateRunning[] = "идёт вычисление…";
+inline constexpr char kStateCompleted[] = "вычисление завершено";
+inline constexpr char kStateCancelled[] = "вычисление отменено";
+inline constexpr char kStateCancelledAt[] = "отменено после x = %1";
+inline constexpr char kStateError[] = "остановлено ошибкой";
+inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
+inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
+
 // The progress of a long walk.
 inline constexpr char kComputingTable[] = "Вычисление таблицы…";
 inline constexpr char kCancel[] = "Отмена";
