@@ -180,7 +180,7 @@ TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
     form->SaveTable();
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), header);
+    EXPECT_EQ(file.readAll(), "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n");
 
     form->ShowPlot();
     EXPECT_EQ(form->Plot()->FunctionSeries()->count(), 0);

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
@@ -290,21 +289,19 @@ void TForm1::ShowPlot() {
 
 void TForm1::SaveTable() {
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
-  const QString fileName =
-      askFileName_ ? askFileName_()
-                   : QFileDialog::getSaveFileName(
-                         this, QString::fromUtf8(uitext::kSaveTitle),
-                         QString::fromUtf8(uitext::kSaveDefaultName),
-                         QString::fromUtf8(uitext::kSaveFilters));
-  if (fileName.isEmpty())
+  const SaveChoice choice =
+      askFileName_ ? askFileName_() : AskSaveFile(this, saveFolder_);
+  if (choice.fileName.isEmpty())
     return;
+  const bool wholeTable = !StringGrid1->SelectsSeveralCells();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QGuiApplication::restoreOverrideCursor(); }
   } restore;
-  SaveTableFile(fileName, QString::fromStdString(separator_),
-                [this](const auto &line) {
-                  return StringGrid1->VisitSelection(true, line);
+  SaveTableFile(choice.fileName, QString::fromStdString(separator_),
+                [&](const auto &line) {
+                  return StringGrid1->VisitForFile(wholeTable,
+                                                   choice.fullValues, line);
                 });
 }
 

@@ -40,6 +40,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
+#include "ui/savedialog.h"
 #include "ui/seriestable.h"
 
 #include <QLabel>
@@ -89,12 +90,15 @@ public:
   // «График» in the table's context menu.
   void ShowPlot();
 
-  // Saves what a copy would take (the selection, else the whole table) to
-  // a file the user names: Ctrl+S, or «Сохранить…» in the table's menu.
+  // Saves the selection when it holds more than one cell, else the whole
+  // table, to a file the user names (ui/savedialog.h), as the cells' texts
+  // or their full values: Ctrl+S, or «Сохранить…» in the table's menu. A
+  // single cell is what a click or the menu's right-click selects, not a
+  // choice worth a file.
   void SaveTable();
-  // Where SaveTable() gets the file name; by default a save dialog. An
-  // empty name saves nothing.
-  void SetFileNameQuestion(std::function<QString()> ask) {
+  // Where SaveTable() gets the file; by default the save dialog. An empty
+  // name saves nothing.
+  void SetFileNameQuestion(std::function<SaveChoice()> ask) {
     askFileName_ = std::move(ask);
   }
   PlotWindow *Plot() const { return plot_; }
@@ -123,7 +127,8 @@ private:
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
   PlotWindow *plot_ = nullptr;
   QLabel *walkState_;
-  std::function<QString()> askFileName_;
+  std::function<SaveChoice()> askFileName_;
+  QString saveFolder_; // of the last save, while the program runs
 };
 
 extern TForm1 *Form1;

@@ -53,8 +53,15 @@ inline constexpr char kCancel[] = "Отмена";
 // Saving the table.
 inline constexpr char kSaveTitle[] = "Сохранить таблицу";
 inline constexpr char kSaveDefaultName[] = "таблица.csv";
-inline constexpr char kSaveFilters[] =
-    "Таблица CSV (*.csv);;Текст с табуляциями (*.tsv *.txt);;Все файлы (*)";
+// The kinds of file: the cells' texts as the table shows them, or full
+// values.
+inline constexpr char kSaveFilterCsv[] = "CSV, как в таблице (*.csv)";
+inline constexpr char kSaveFilterCsvFull[] = "CSV, полные значения (*.csv)";
+inline constexpr char kSaveFilterTsv[] =
+    "Текст с табуляциями, как в таблице (*.tsv *.txt)";
+inline constexpr char kSaveFilterTsvFull[] =
+    "Текст с табуляциями, полные значения (*.tsv *.txt)";
+inline constexpr char kSaveFilterAll[] = "Все файлы, как в таблице (*)";
 // %1 the file, %2 why (QString::arg).
 inline constexpr char kSaveFailed[] = "Не удалось сохранить файл «%1»: %2";
 inline constexpr char kNoFolder[] = "папки «%1» нет"; // %1 the folder

@@ -48,16 +48,30 @@ bool GridCopy::Selected(int col, int row) const {
 }
 
 bool GridCopy::Visit(
-    const std::function<bool(const QStringList &cells)> &line) const {
+    const std::function<bool(const QStringList &cells)> &line,
+    Texts how) const {
   QStringList texts;
   std::u16string text;
   for (qsizetype i = 0; i < lines_; ++i) {
     const int row = RowOf(i);
     texts.clear();
     for (int col = box_.left(); col <= box_.right(); ++col) {
+      if (!Selected(col, row)) {
+        texts.append(QString());
+        continue;
+      }
+      if (row == 0 && how != Texts::Shown) {
+        texts.append(cells_.Text(col, row).trimmed());
+        continue;
+      }
+      if (how == Texts::FullValues) {
+        if (QString full = cells_.FullValue(col, row); !full.isEmpty()) {
+          texts.append(std::move(full));
+          continue;
+        }
+      }
       text.clear();
-      if (Selected(col, row))
-        cells_.AppendText(col, row, text);
+      cells_.AppendText(col, row, text);
       texts.append(QString::fromUtf16(text.data(), qsizetype(text.size())));
     }
     if (!line(texts))

@@ -29,9 +29,16 @@ public:
 
   qsizetype LineCount() const { return lines_; }
 
+  // How a line's cells are written: as the grid shows them (a copy), or
+  // for a file, the header's cells without the spaces that place them on
+  // screen and, with FullValues, each data cell as its full value (the
+  // source's tooltip text) where it has one.
+  enum class Texts { Shown, File, FullValues };
+
   // Hands the cells of each line to `line` in order; stops when it returns
   // false, and then returns false.
-  bool Visit(const std::function<bool(const QStringList &cells)> &line) const;
+  bool Visit(const std::function<bool(const QStringList &cells)> &line,
+             Texts texts = Texts::Shown) const;
 
   // The lines as one text, each ended by '\n'. If the text would take more
   // than `memoryLimit` bytes at its peak, or memory runs out while it is

@@ -147,6 +147,21 @@ bool TStringGrid::VisitSelection(
   return GridCopy(*cells_, *selection_, orWholeTable).Visit(line);
 }
 
+bool TStringGrid::VisitForFile(
+    bool wholeTable, bool fullValues,
+    const std::function<bool(const QStringList &cells)> &line) const {
+  static const GridSelection none;
+  return GridCopy(*cells_, wholeTable ? none : *selection_, true)
+      .Visit(line, fullValues ? GridCopy::Texts::FullValues
+                              : GridCopy::Texts::File);
+}
+
+bool TStringGrid::SelectsSeveralCells() const {
+  const std::vector<QRect> &rects = selection_->Rects();
+  return rects.size() > 1 ||
+         (rects.size() == 1 && rects[0].width() * rects[0].height() > 1);
+}
+
 QString TStringGrid::SelectedText() const {
   // The text and the pieces it is joined from must fit beside the window's
   // headroom: Qt holds the text on the clipboard afterwards.

@@ -73,6 +73,16 @@ public:
       bool orWholeTable,
       const std::function<bool(const QStringList &cells)> &line) const;
 
+  // The lines a file of the grid takes: those of VisitSelection(true), or
+  // with `wholeTable` those of the whole table whatever is selected; the
+  // header's cells without their padding spaces and, with `fullValues`,
+  // each data cell's full value (its tooltip's) in place of its text.
+  bool VisitForFile(
+      bool wholeTable, bool fullValues,
+      const std::function<bool(const QStringList &cells)> &line) const;
+  // Whether more than one cell is selected.
+  bool SelectsSeveralCells() const;
+
   // The lines of VisitSelection(false) as tab-separated text, each ended by
   // '\n', made on all cores. Throws ESelectionTooLarge (griderrors.h) when
   // the text would need more than CopyMemoryLimit() bytes at its peak, or
