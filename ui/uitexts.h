@@ -72,6 +72,23 @@ inline constexpr char kCannotReplace[] =
     "готовый файл не удалось поставить на место прежнего";
 inline constexpr char kWriteError[] = "ошибка записи";
 
+// The command line (app/commandline.*).
+inline constexpr char kCliDescription[] =
+    "Табулирует Y(x) и ряд S(x) и сохраняет таблицу в файл, как Ctrl+S в "
+    "окне. Без аргументов открывается окно.";
+inline constexpr char kCliHelp[] = "Показать эту справку.";
+inline constexpr char kCliA[] = "Начало интервала a.";
+inline constexpr char kCliB[] = "Конец интервала b.";
+inline constexpr char kCliH[] = "Шаг h.";
+inline constexpr char kCliN[] = "Число членов ряда n.";
+inline constexpr char kCliSave[] =
+    "Файл таблицы: имя на .csv даёт CSV, иное — текст с табуляциями.";
+inline constexpr char kCliFile[] = "файл";
+inline constexpr char kCliFull[] =
+    "Полные значения вместо текстов ячеек таблицы.";
+// %1 the option's name (QString::arg).
+inline constexpr char kCliMissing[] = "Не задан параметр -%1";
+
 // The plot.
 inline constexpr char kPlotTitle[] = "График: Y(x), S(x) и |Y(x) − S(x)|";
 inline constexpr char kZeroDifferences[] = "|Y − S| = 0 (на нижней линии)";
