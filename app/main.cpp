@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/identity.h"
@@ -15,6 +16,8 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+  if (WantsCommandLine(argc, argv))
+    return RunCommandLine(argc, argv);
   if (!HasDisplay()) {
     std::fputs("series-table: there is no display to open the window on "
                "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n",

@@ -41,6 +41,11 @@ TEST_F(Geometry, ALargerWindowGrowsTheTableAndStretchesThePicture) {
       form->Edit1,  form->Edit2,  form->Edit4,  form->Button1, form->Button2};
   for (QWidget *w : fields)
     fixed << w->geometry();
+  // The line on the last walk sits in the free corner under «Выход».
+  const QRect state = form->WalkState()->geometry();
+  for (QWidget *w : fields + QList<QWidget *>{form->StringGrid1, form->Image1})
+    EXPECT_FALSE(state.intersects(w->geometry())) << w->metaObject()->className();
+  EXPECT_TRUE(form->rect().contains(state));
 
   form->resize(900, 700);
   QTest::qWait(10);

@@ -5,11 +5,15 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
+#include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QLineSeries>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -81,4 +85,68 @@ TEST_F(Results, HoverShowsTheFullValue) {
   EXPECT_EQ(tip(1, 1), "0,0049917");
 }
 
+// After a walk that gives no row, row 1 of the walk before stays on show as
+// it was, but muted and said to be old, and nothing takes it as data.
+TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
+  struct Case {
+    const char *name;
+    const char *a, *b, *h;
+    bool error;
+  };
+  const Case cases[] = {
+      {"a walk without rows", "1", "0", "0,1", false},
+      {"a walk failing at its first row", "3e38", "3,1e38", "1e37", true},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString saved = folder.filePath("t.tsv");
+  form->SetFileNameQuestion([&] { return saved; });
+  const QString header = "      x\t     Y(x)\t     S(x)\t | Y(x)-S(x) |\n";
+  const QString rowOne = GridRow(*grid, 1).join(' ');
+  const QRect cell = grid->CellRect(1, 1);
+  const QImage fresh = grid->viewport()->grab(cell).toImage();
+  ASSERT_TRUE(form->HoldsLastWalk());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    form->Edit3->setText(c.a);
+    form->Edit1->setText(c.b);
+    form->Edit2->setText(c.h);
+    const auto boxes = watch.Expecting([&] {
+      form->Button1->click();
+      WaitForWalk(*form);
+    });
+    EXPECT_EQ(boxes.size(), c.error ? 1u : 0u);
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(GridRow(*grid, 1).join(' '), rowOne) << "its texts stay";
+    EXPECT_FALSE(form->HoldsLastWalk());
+    EXPECT_TRUE(TipAt(1, 1).startsWith("Строка предыдущего вычисления"))
+        << TipAt(1, 1).toStdString();
+    EXPECT_TRUE(TipAt(1, 1).endsWith("\n0,0049917"));
+    EXPECT_NE(grid->viewport()->grab(cell).toImage(), fresh) << "muted";
+
+    // Row 1 is every data row there is: a copy of it has the header alone.
+    Select(1, 1, 1, 2);
+    EXPECT_EQ(grid->SelectedText(), "     Y(x)\t     S(x)\n");
+    grid->selectAll();
+    EXPECT_EQ(grid->SelectedText(), header);
+    grid->clearSelection();
+    form->SaveTable();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n");
+
+    form->ShowPlot();
+    EXPECT_EQ(form->Plot()->FunctionSeries()->count(), 0);
+    form->Plot()->close();
+  }
+  // The next walk's rows are data again, as they look.
+  form->Edit3->setText("0,1");
+  form->Edit1->setText("1,0");
+  form->Edit2->setText("0,1");
+  form->Button1->click();
+  WaitForWalk(*form);
+  EXPECT_TRUE(form->HoldsLastWalk());
+  EXPECT_EQ(TipAt(1, 1), "0,0049917");
+  EXPECT_EQ(grid->viewport()->grab(cell).toImage(), fresh);
+}
 } // namespace

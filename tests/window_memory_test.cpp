@@ -164,6 +164,9 @@ int ExpectStoppedWithWholeRows(TForm1 &form, DialogWatch &watch,
   EXPECT_LT(kept, kBigRows);
   EXPECT_EQ(form.StringGrid1->RowCount(), kept + 1);
   EXPECT_EQ(form.Table().Size(), kept);
+  EXPECT_EQ(form.WalkState()->text().replace(QChar(0xA0), ' '),
+            "Строк: " + QLocale().toString(kept).replace(QChar(0xA0), ' ') +
+                ", остановлено: не хватило памяти");
   const QStringList last = GridRow(form, kept);
   for (const QString &cell : last)
     EXPECT_FALSE(cell.isEmpty());

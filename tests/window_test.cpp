@@ -168,6 +168,39 @@ TEST_F(Window, WalkWithoutRowsKeepsRowOne) {
   EXPECT_EQ(Rows(), std::vector<QString>{kDefaultRows[0]});
 }
 
+// The line under «Выход» counts the last walk's rows and says how it ended;
+// a row kept from the walk before does not count.
+TEST_F(Window, TheLineUnderExitTellsHowTheLastWalkEnded) {
+  EXPECT_EQ(form->WalkState()->text(), "") << "no walk yet";
+  struct Case {
+    const char *name;
+    const char *a, *b, *h, *n;
+    QString says;
+  };
+  const Case cases[] = {
+      {"the default walk", "0,1", "1,0", "0,1", "10",
+       "Строк: 10, вычисление завершено"},
+      {"a walk without rows", "1", "0", "0,1", "10",
+       "Строк: 0, вычисление завершено"},
+      {"stopped by an overflow", "1e19", "4e19", "1,5e19", "1",
+       "Строк: 2, остановлено ошибкой после x = 2,5e+19"},
+      {"failing at its first row", "3e38", "3,1e38", "1e37", "1",
+       "Строк: 0, остановлено ошибкой"},
+      {"thousands of rows", "0", "1", "0,0001", "1",
+       "Строк: 10 001, вычисление завершено"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Type(form->Edit3, c.a);
+    Type(form->Edit1, c.b);
+    Type(form->Edit2, c.h);
+    Type(form->Edit4, c.n);
+    watch.Expecting([&] { Compute(); });
+    EXPECT_EQ(form->WalkState()->text().replace(QChar(0xA0), ' ').toStdString(),
+              c.says.toStdString());
+  }
+}
+
 TEST_F(Window, FieldThatDoesNotParseLeavesTableAndFieldsAlone) {
   Compute();
   Type(form->Edit1, "1.0");
@@ -303,9 +336,15 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
     EXPECT_FALSE(form->Walking()) << "stopped at once";
   });
   form->Button1->click();
+  EXPECT_EQ(form->WalkState()->text(), "идёт вычисление…");
   ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_EQ(dialogs, 1);
   const int rows = form->StringGrid1->RowCount();
+  // It names the rows and the x the walk was cancelled after, exactly.
+  const QStringList state = form->WalkState()->text().split(", отменено после x = ");
+  ASSERT_EQ(state.size(), 2) << form->WalkState()->text().toStdString();
+  EXPECT_EQ(state[0], "Строк: " + QLocale().toString(rows - 1));
+  EXPECT_EQ(QLocale().toFloat(state[1]), form->Table().Row(rows - 2).x);
   EXPECT_GT(rows, 2);
   EXPECT_LT(rows, 10000000);
   EXPECT_EQ(form->Table().Size(), rows - 1);

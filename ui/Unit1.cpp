@@ -2,6 +2,7 @@
 
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
+#include "tabulation/shortest.h"
 #include "tabulation/texts.h"
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
@@ -160,6 +160,12 @@ TForm1::TForm1(QWidget *parent)
   StringGrid1->SetRowSource(&table_);
   StringGrid1->SetRowCount(11);
   walk_ = std::make_unique<TableWalk>(this, table_, *StringGrid1);
+  // The free corner under «Выход»: no control moves for it.
+  walkState_ = Place(new QLabel(this), 8, 264, 128, 44);
+  walkState_->setObjectName("walkState");
+  walkState_->setWordWrap(true);
+  walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  connect(walk_.get(), &TableWalk::Ended, this, &TForm1::ShowWalkState);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
@@ -226,9 +232,43 @@ void TForm1::Button1Click(TObject *) {
   // The old rows go before the walk needs memory for new ones; row 1 keeps
   // its texts until the first row replaces them.
   table_.Truncate(1);
+  table_.KeepForNextWalk();
+  StringGrid1->Flush(); // row 1 shows as kept at once
   HoldMemoryReserve();
   // The walk goes on in the event loop (ui/tablewalk.*).
   walk_->Start(a, b, h, n, separator_, Edit2->text().toStdString());
+  ShowWalkState();
+}
+
+void TForm1::ShowWalkState() {
+  using Outcome = TableWalk::Outcome;
+  const Outcome outcome = walk_->LastOutcome();
+  if (outcome == Outcome::None || outcome == Outcome::Running) {
+    walkState_->setText(outcome == Outcome::Running
+                            ? QString::fromUtf8(uitext::kStateRunning)
+                            : QString());
+    return;
+  }
+  const int rows = table_.WalkRows();
+  const auto atLastX = [&](const char *withX, const char *without) {
+    if (rows == 0)
+      return QString::fromUtf8(without);
+    const float x = table_.Row(rows - 1).x;
+    return QString::fromUtf8(withX).arg(
+        QString::fromStdString(ShortestText(x, separator_)));
+  };
+  QString how;
+  if (outcome == Outcome::Completed)
+    how = QString::fromUtf8(uitext::kStateCompleted);
+  else if (outcome == Outcome::Cancelled)
+    how = atLastX(uitext::kStateCancelledAt, uitext::kStateCancelled);
+  else if (outcome == Outcome::Error)
+    how = atLastX(uitext::kStateErrorAfter, uitext::kStateError);
+  else
+    how = QString::fromUtf8(uitext::kStateOutOfMemory);
+  walkState_->setText(
+      QString::fromUtf8(uitext::kStateRows).arg(QLocale::system().toString(rows)) +
+      ", " + how);
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }
@@ -237,7 +277,9 @@ void TForm1::ShowPlot() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
-  plot_->Plot(table_, walk_->RowsTerms());
+  // A row kept from the walk before is not this walk's: nothing to plot.
+  const SeriesTable none(separator_);
+  plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());
   if (!plot_->isVisible())
     plot_->PlaceBeside(*this);
   plot_->show();
@@ -247,21 +289,19 @@ void TForm1::ShowPlot() {
 
 void TForm1::SaveTable() {
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
-  const QString fileName =
-      askFileName_ ? askFileName_()
-                   : QFileDialog::getSaveFileName(
-                         this, QString::fromUtf8(uitext::kSaveTitle),
-                         QString::fromUtf8(uitext::kSaveDefaultName),
-                         QString::fromUtf8(uitext::kSaveFilters));
-  if (fileName.isEmpty())
+  const SaveChoice choice =
+      askFileName_ ? askFileName_() : AskSaveFile(this, saveFolder_);
+  if (choice.fileName.isEmpty())
     return;
+  const bool wholeTable = !StringGrid1->SelectsSeveralCells();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QGuiApplication::restoreOverrideCursor(); }
   } restore;
-  SaveTableFile(fileName, QString::fromStdString(separator_),
-                [this](const auto &line) {
-                  return StringGrid1->VisitSelection(true, line);
+  SaveTableFile(choice.fileName, QString::fromStdString(separator_),
+                [&](const auto &line) {
+                  return StringGrid1->VisitForFile(wholeTable,
+                                                   choice.fullValues, line);
                 });
 }
 

@@ -23,7 +23,9 @@
 //      then raises the row count of the grid StringGrid1
 //      (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers «Отмена»
 //      on a long walk, and WalkEnded() tells when it is over;
-//   4. when the view paints a cell, the grid asks SeriesTable for its text,
+//   4. when it ends, ShowWalkState writes the walk's rows and how it ended
+//      in the line under «Выход»;
+//   5. when the view paints a cell, the grid asks SeriesTable for its text,
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box. Copying cells reads
@@ -38,6 +40,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
+#include "ui/savedialog.h"
 #include "ui/seriestable.h"
 
 #include <QLabel>
@@ -87,17 +90,25 @@ public:
   // «График» in the table's context menu.
   void ShowPlot();
 
-  // Saves what a copy would take (the selection, else the whole table) to
-  // a file the user names: Ctrl+S, or «Сохранить…» in the table's menu.
+  // Saves the selection when it holds more than one cell, else the whole
+  // table, to a file the user names (ui/savedialog.h), as the cells' texts
+  // or their full values: Ctrl+S, or «Сохранить…» in the table's menu. A
+  // single cell is what a click or the menu's right-click selects, not a
+  // choice worth a file.
   void SaveTable();
-  // Where SaveTable() gets the file name; by default a save dialog. An
-  // empty name saves nothing.
-  void SetFileNameQuestion(std::function<QString()> ask) {
+  // Where SaveTable() gets the file; by default the save dialog. An empty
+  // name saves nothing.
+  void SetFileNameQuestion(std::function<SaveChoice()> ask) {
     askFileName_ = std::move(ask);
   }
   PlotWindow *Plot() const { return plot_; }
+  // The line under «Выход»: the rows of the last walk and how it ended.
+  QLabel *WalkState() const { return walkState_; }
   // The walk's rows behind the table.
   const SeriesTable &Table() const { return table_; }
+  // Whether the table holds rows of the last walk: not while it shows only
+  // row 1 of the walk before (a walk without rows, or failing at its first).
+  bool HoldsLastWalk() const { return table_.WalkRows() > 0; }
 
 signals:
   // A walk has ended: completed, stopped, or cut short by an error (whose
@@ -109,11 +120,15 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  void ShowWalkState();
+
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
   PlotWindow *plot_ = nullptr;
-  std::function<QString()> askFileName_;
+  QLabel *walkState_;
+  std::function<SaveChoice()> askFileName_;
+  QString saveFolder_; // of the last save, while the program runs
 };
 
 extern TForm1 *Form1;

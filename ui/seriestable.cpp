@@ -1,6 +1,7 @@
 #include "ui/seriestable.h"
 
 #include "tabulation/rowtexts.h"
+#include "ui/uitexts.h"
 
 #include <new>
 
@@ -48,4 +49,8 @@ QString SeriesTable::FullValue(int col, int row) const {
   } catch (const std::bad_alloc &) {
     return {};
   }
+}
+
+QString SeriesTable::KeptNote() const {
+  return kept_ ? QString::fromUtf8(uitext::kKeptRowNote) : QString();
 }

@@ -4,6 +4,10 @@
 // numbers, their cell texts written only when a cell is shown or copied, the
 // full value of a cell given for its tooltip. Row i of the table model is
 // data row i + 1 of the grid.
+//
+// A walk that gives no row keeps row 1 of the walk before on show; until a
+// row of the new walk is put, that row is marked kept: it is not the last
+// walk's data, and nothing that takes the walk's rows takes it.
 
 #include "tabulation/series.h"
 #include "ui/forms/gridrowsource.h"
@@ -27,19 +31,30 @@ public:
   // the table is as it was.
   void Put(int at, const TSeriesRow *rows, int count) {
     rows_.Put(at, rows, count);
+    kept_ = false;
   }
   // The same for rows from x = firstX on, as the engine hands them over.
   void Put(int at, float firstX, const RowValues *rows, int count) {
     rows_.Put(at, firstX, rows, count);
+    kept_ = false;
   }
   void Truncate(int size) { rows_.Truncate(size); }
+  // A walk starts: the rows held (at most one) stay on show, marked kept,
+  // until it puts its first row.
+  void KeepForNextWalk() { kept_ = rows_.Size() > 0; }
+  bool HoldsKeptRow() const { return kept_; }
+  // The rows of the last walk: none while row 1 is kept from the one
+  // before.
+  int WalkRows() const { return kept_ ? 0 : rows_.Size(); }
 
   int RowCount() const override { return rows_.Size(); }
   QString CellText(int col, int row) const override;
   QString FullValue(int col, int row) const override;
   void AppendCellText(int col, int row, std::u16string &out) const override;
+  QString KeptNote() const override;
 
 private:
   std::string separator_;
   RowStore rows_;
+  bool kept_ = false;
 };

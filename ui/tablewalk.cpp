@@ -73,6 +73,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   engineDone_ = false;
   terms_ = n;
   running_ = true;
+  outcome_ = Outcome::Running;
   sinceFlush_.start();
   flushEveryMs_ = kFlushMs;
   viewPending_ = false;
@@ -84,7 +85,7 @@ void TableWalk::Stop() {
   if (!running_)
     return;
   engine_->Cancel();
-  Finish(nullptr);
+  Finish(nullptr, true);
 }
 
 // From a worker (the engine's ready callback) or the GUI thread: a pass is
@@ -178,7 +179,7 @@ void TableWalk::PaceFlushes() {
   flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * (flushMs_ + view));
 }
 
-void TableWalk::Finish(std::exception_ptr error) {
+void TableWalk::Finish(std::exception_ptr error, bool cancelled) {
   running_ = false;
   timer_.stop();
   // The engine has freed its blocks' rows: the heap gives the pages back
@@ -195,6 +196,10 @@ void TableWalk::Finish(std::exception_ptr error) {
   } catch (const std::bad_alloc &) {
     outOfMemory = true; // the view lags; the rows are all stored
   }
+  outcome_ = outOfMemory        ? Outcome::OutOfMemory
+             : error != nullptr ? Outcome::Error
+             : cancelled        ? Outcome::Cancelled
+                                : Outcome::Completed;
   emit Ended();
   if (outOfMemory)
     throw TableFull(stored_);

@@ -49,6 +49,9 @@ public:
   void Start(float a, float b, float h, std::int32_t n,
              const std::string &separator, const std::string &typedStep);
   bool Running() const { return running_; }
+  // How the last walk ended; Running while it goes on, None before any.
+  enum class Outcome { None, Running, Completed, Cancelled, Error, OutOfMemory };
+  Outcome LastOutcome() const { return outcome_; }
   // The n of the walk whose rows the table holds: the last one that stored
   // a row.
   std::int32_t RowsTerms() const { return rowsTerms_; }
@@ -73,7 +76,7 @@ private:
   void PaceFlushes();
   bool StoreRows(const QDeadlineTimer &deadline);
   void ShowRows(bool now);
-  void Finish(std::exception_ptr error);
+  void Finish(std::exception_ptr error, bool cancelled = false);
 
   TForm *form_;
   SeriesTable &table_;
@@ -92,5 +95,6 @@ private:
   bool viewPending_ = false;      // its repaint not yet measured
   int stored_ = 0; // rows of this walk in the table
   bool running_ = false;
+  Outcome outcome_ = Outcome::None;
   bool engineDone_ = false; // the engine has given its last rows
 };

@@ -18,6 +18,11 @@ inline constexpr char kFieldPrefix[] = "Поле ";
 inline constexpr char kPictureMissing[] =
     "Рисунок с формулами не найден в программе";
 
+// The tooltip of row 1 kept from the walk before, which gave no row.
+inline constexpr char kKeptRowNote[] =
+    "Строка предыдущего вычисления: последнее вычисление не дало ни одной "
+    "строки";
+
 // A late action whose memory the budget cannot spare.
 inline constexpr char kNoMemoryForPlot[] =
     "Недостаточно памяти, чтобы построить график. Закройте другие программы "
@@ -30,6 +35,17 @@ inline constexpr char kTableFullFormat[] =
     "Недостаточно памяти для новых строк таблицы: вычисление остановлено, "
     "сохранено строк: %d.";
 
+// The line under «Выход» on the last walk: its rows, then how it ended;
+// %1 the rows, or the x of the last row (QString::arg).
+inline constexpr char kStateRows[] = "Строк: %1";
+inline constexpr char kStateRunning[] = "идёт вычисление…";
+inline constexpr char kStateCompleted[] = "вычисление завершено";
+inline constexpr char kStateCancelled[] = "вычисление отменено";
+inline constexpr char kStateCancelledAt[] = "отменено после x = %1";
+inline constexpr char kStateError[] = "остановлено ошибкой";
+inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
+inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
+
 // The progress of a long walk.
 inline constexpr char kComputingTable[] = "Вычисление таблицы…";
 inline constexpr char kCancel[] = "Отмена";
@@ -37,8 +53,15 @@ inline constexpr char kCancel[] = "Отмена";
 // Saving the table.
 inline constexpr char kSaveTitle[] = "Сохранить таблицу";
 inline constexpr char kSaveDefaultName[] = "таблица.csv";
-inline constexpr char kSaveFilters[] =
-    "Таблица CSV (*.csv);;Текст с табуляциями (*.tsv *.txt);;Все файлы (*)";
+// The kinds of file: the cells' texts as the table shows them, or full
+// values.
+inline constexpr char kSaveFilterCsv[] = "CSV, как в таблице (*.csv)";
+inline constexpr char kSaveFilterCsvFull[] = "CSV, полные значения (*.csv)";
+inline constexpr char kSaveFilterTsv[] =
+    "Текст с табуляциями, как в таблице (*.tsv *.txt)";
+inline constexpr char kSaveFilterTsvFull[] =
+    "Текст с табуляциями, полные значения (*.tsv *.txt)";
+inline constexpr char kSaveFilterAll[] = "Все файлы, как в таблице (*)";
 // %1 the file, %2 why (QString::arg).
 inline constexpr char kSaveFailed[] = "Не удалось сохранить файл «%1»: %2";
 inline constexpr char kNoFolder[] = "папки «%1» нет"; // %1 the folder
@@ -48,6 +71,23 @@ inline constexpr char kWriteStopped[] =
 inline constexpr char kCannotReplace[] =
     "готовый файл не удалось поставить на место прежнего";
 inline constexpr char kWriteError[] = "ошибка записи";
+
+// The command line (app/commandline.*).
+inline constexpr char kCliDescription[] =
+    "Табулирует Y(x) и ряд S(x) и сохраняет таблицу в файл, как Ctrl+S в "
+    "окне. Без аргументов открывается окно.";
+inline constexpr char kCliHelp[] = "Показать эту справку.";
+inline constexpr char kCliA[] = "Начало интервала a.";
+inline constexpr char kCliB[] = "Конец интервала b.";
+inline constexpr char kCliH[] = "Шаг h.";
+inline constexpr char kCliN[] = "Число членов ряда n.";
+inline constexpr char kCliSave[] =
+    "Файл таблицы: имя на .csv даёт CSV, иное — текст с табуляциями.";
+inline constexpr char kCliFile[] = "файл";
+inline constexpr char kCliFull[] =
+    "Полные значения вместо текстов ячеек таблицы.";
+// %1 the option's name (QString::arg).
+inline constexpr char kCliMissing[] = "Не задан параметр -%1";
 
 // The plot.
 inline constexpr char kPlotTitle[] = "График: Y(x), S(x) и |Y(x) − S(x)|";

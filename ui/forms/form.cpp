@@ -10,10 +10,28 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr auto kDesignFace = "MS Sans Serif";
+
+// The few words Qt's Russian translation leaves in English.
+class MissingQtTexts : public QTranslator {
+public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char *context, const char *sourceText,
+                    const char *, int) const override {
+    if (context == nullptr || sourceText == nullptr ||
+        std::strcmp(context, formtext::kQtIconProviderContext) != 0)
+      return {};
+    for (const auto &[english, russian] : formtext::kQtIconProviderTexts)
+      if (std::strcmp(sourceText, english) == 0)
+        return QString::fromUtf8(russian);
+    return {};
+  }
+};
 
 // Once per application: a Linux face for the design's font, and Qt's own
 // Russian texts for standard buttons, like the rest of the window.
@@ -32,6 +50,8 @@ void PrepareApplication() {
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
+  QCoreApplication::installTranslator(
+      new MissingQtTexts(QCoreApplication::instance()));
 }
 
 } // namespace

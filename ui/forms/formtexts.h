@@ -12,6 +12,15 @@ inline constexpr char kUnknownError[] = "Неизвестная ошибка";
 inline constexpr char kOutOfMemory[] =
     "Недостаточно памяти: действие не выполнено.";
 
+// Words of Qt's file dialog that Qt's own Russian translation lacks: the
+// type column's, which Qt asks for in a context of its own.
+inline constexpr char kQtIconProviderContext[] = "QAbstractFileIconProvider";
+inline constexpr const char *kQtIconProviderTexts[][2] = {
+    {"Folder", "Папка"},  {"Directory", "Папка"}, {"File Folder", "Папка"},
+    {"Drive", "Диск"},    {"Shortcut", "Ярлык"},  {"Alias", "Ссылка"},
+    {"Unknown", "Неизвестно"}, {"File", "Файл"},
+};
+
 // The string grid.
 inline constexpr char kCopy[] = "Копировать";
 inline constexpr char kSelectionTooLarge[] =

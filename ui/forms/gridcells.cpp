@@ -53,6 +53,16 @@ bool GridCells::SetText(int col, int row, const QString &text) {
   return true;
 }
 
+int GridCells::KeptRows() const {
+  if (source_ == nullptr || source_->KeptNote().isEmpty())
+    return 0;
+  return std::min(source_->RowCount(), rows_ - 1);
+}
+
+QString GridCells::KeptNote() const {
+  return source_ != nullptr ? source_->KeptNote() : QString();
+}
+
 bool GridCells::FromSource(int row) const {
   return source_ != nullptr && row - 1 < source_->RowCount();
 }

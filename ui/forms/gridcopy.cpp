@@ -32,6 +32,15 @@ GridCopy::GridCopy(const GridCells &cells, const GridSelection &selection,
   if (firstRow_ == 1 && box_.bottom() == cells.Rows() - 1)
     firstRow_ = 0;
   lines_ = box_.bottom() - firstRow_ + 1;
+  if (const int kept = cells.KeptRows(); kept > 0) {
+    const int firstData = std::max(firstRow_, 1);
+    const int skip = std::max(0, std::min(kept, box_.bottom()) - firstData + 1);
+    lines_ -= skip;
+    if (firstRow_ == 0)
+      skipped_ = skip;
+    else
+      firstRow_ += skip;
+  }
 }
 
 bool GridCopy::Selected(int col, int row) const {
@@ -39,16 +48,30 @@ bool GridCopy::Selected(int col, int row) const {
 }
 
 bool GridCopy::Visit(
-    const std::function<bool(const QStringList &cells)> &line) const {
+    const std::function<bool(const QStringList &cells)> &line,
+    Texts how) const {
   QStringList texts;
   std::u16string text;
   for (qsizetype i = 0; i < lines_; ++i) {
     const int row = RowOf(i);
     texts.clear();
     for (int col = box_.left(); col <= box_.right(); ++col) {
+      if (!Selected(col, row)) {
+        texts.append(QString());
+        continue;
+      }
+      if (row == 0 && how != Texts::Shown) {
+        texts.append(cells_.Text(col, row).trimmed());
+        continue;
+      }
+      if (how == Texts::FullValues) {
+        if (QString full = cells_.FullValue(col, row); !full.isEmpty()) {
+          texts.append(std::move(full));
+          continue;
+        }
+      }
       text.clear();
-      if (Selected(col, row))
-        cells_.AppendText(col, row, text);
+      cells_.AppendText(col, row, text);
       texts.append(QString::fromUtf16(text.data(), qsizetype(text.size())));
     }
     if (!line(texts))

@@ -5,7 +5,8 @@
 // tab-separated, the cells of the box outside a scattered selection empty,
 // and the header row first when the box spans every data row (whole
 // columns: Ctrl+A, a header click). With `orWholeTable`, no selection
-// means the whole table with its header row.
+// means the whole table with its header row. Rows the source kept from an
+// earlier fill (gridrowsource.h) are not data: no line holds them.
 //
 // Both readings of the lines, one at a time (Visit) and as one text built
 // on all cores (Text), come from the same rule. The copy reads the grid's
@@ -28,9 +29,16 @@ public:
 
   qsizetype LineCount() const { return lines_; }
 
+  // How a line's cells are written: as the grid shows them (a copy), or
+  // for a file, the header's cells without the spaces that place them on
+  // screen and, with FullValues, each data cell as its full value (the
+  // source's tooltip text) where it has one.
+  enum class Texts { Shown, File, FullValues };
+
   // Hands the cells of each line to `line` in order; stops when it returns
   // false, and then returns false.
-  bool Visit(const std::function<bool(const QStringList &cells)> &line) const;
+  bool Visit(const std::function<bool(const QStringList &cells)> &line,
+             Texts texts = Texts::Shown) const;
 
   // The lines as one text, each ended by '\n'. If the text would take more
   // than `memoryLimit` bytes at its peak, or memory runs out while it is
@@ -42,7 +50,10 @@ public:
   static qint64 DefaultMemoryLimit();
 
 private:
-  int RowOf(qsizetype line) const { return firstRow_ + int(line); }
+  int RowOf(qsizetype line) const {
+    return firstRow_ == 0 && line > 0 ? int(line) + skipped_
+                                      : firstRow_ + int(line);
+  }
   bool Selected(int col, int row) const;
   void AppendLines(qsizetype first, qsizetype last, std::u16string &out) const;
   qsizetype LongestSampledLine() const;
@@ -51,6 +62,7 @@ private:
   const GridSelection &selection_;
   QRect box_;        // the cells of the copy, in grid coordinates
   int firstRow_ = 0; // the box's top, or 0 for the header line
+  int skipped_ = 0;  // kept rows between the header line and the first row
   bool all_ = true;  // every cell of the box goes in
   qsizetype lines_ = 0;
 };

@@ -147,6 +147,21 @@ bool TStringGrid::VisitSelection(
   return GridCopy(*cells_, *selection_, orWholeTable).Visit(line);
 }
 
+bool TStringGrid::VisitForFile(
+    bool wholeTable, bool fullValues,
+    const std::function<bool(const QStringList &cells)> &line) const {
+  static const GridSelection none;
+  return GridCopy(*cells_, wholeTable ? none : *selection_, true)
+      .Visit(line, fullValues ? GridCopy::Texts::FullValues
+                              : GridCopy::Texts::File);
+}
+
+bool TStringGrid::SelectsSeveralCells() const {
+  const std::vector<QRect> &rects = selection_->Rects();
+  return rects.size() > 1 ||
+         (rects.size() == 1 && rects[0].width() * rects[0].height() > 1);
+}
+
 QString TStringGrid::SelectedText() const {
   // The text and the pieces it is joined from must fit beside the window's
   // headroom: Qt holds the text on the clipboard afterwards.
@@ -392,6 +407,8 @@ void TStringGrid::PaintCell(QPainter &painter, QStyleOptionViewItem &option,
   const QStyle::State plain = option.state;
   option.rect = CellRect(col, row);
   option.text = ElidedText(col, row);
+  if (row <= cells_->KeptRows()) // not data: drawn as disabled text is
+    option.state &= ~QStyle::State_Enabled;
   if (selection_->Contains(col, row))
     option.state |= QStyle::State_Selected;
   if (hasFocus() && current_ == QPoint(col, row))
@@ -452,6 +469,8 @@ void TStringGrid::ShowTip(QHelpEvent *event) {
   if (tip.isEmpty() &&
       ShownText(cell.x(), cell.y()) != Cells(cell.x(), cell.y()))
     tip = Cells(cell.x(), cell.y());
+  if (cell.y() >= 1 && cell.y() <= cells_->KeptRows())
+    tip = tip.isEmpty() ? cells_->KeptNote() : cells_->KeptNote() + '\n' + tip;
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

@@ -12,6 +12,9 @@
 // called (or the event loop next runs), so filling a grid costs little more
 // than computing its rows.
 //
+// Rows a source kept from an earlier fill show muted, with a note in their
+// tooltips, and no copy takes them.
+//
 // The columns share the grid's width and their borders can be dragged; a
 // text too long for its cell ends in "…", its tooltip gives the full value.
 // Cells are selected with the mouse (Ctrl adds, Shift extends), the keys
@@ -69,6 +72,16 @@ public:
   bool VisitSelection(
       bool orWholeTable,
       const std::function<bool(const QStringList &cells)> &line) const;
+
+  // The lines a file of the grid takes: those of VisitSelection(true), or
+  // with `wholeTable` those of the whole table whatever is selected; the
+  // header's cells without their padding spaces and, with `fullValues`,
+  // each data cell's full value (its tooltip's) in place of its text.
+  bool VisitForFile(
+      bool wholeTable, bool fullValues,
+      const std::function<bool(const QStringList &cells)> &line) const;
+  // Whether more than one cell is selected.
+  bool SelectsSeveralCells() const;
 
   // The lines of VisitSelection(false) as tab-separated text, each ended by
   // '\n', made on all cores. Throws ESelectionTooLarge (griderrors.h) when
