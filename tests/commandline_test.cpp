@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +31,11 @@ struct Outcome {
 // Runs the program with `arguments` under a comma locale, without DISPLAY,
 // WAYLAND_DISPLAY or QT_QPA_PLATFORM.
 Outcome RunProgram(const std::string &arguments) {
+  // Names of this process's own: ctest runs the cases side by side.
   const auto folder = std::filesystem::temp_directory_path();
-  const auto out = folder / "series-table-cli.out";
-  const auto err = folder / "series-table-cli.err";
+  const std::string stem = "series-table-cli-" + std::to_string(getpid());
+  const auto out = folder / (stem + ".out");
+  const auto err = folder / (stem + ".err");
   const std::string command =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=ru_RU.UTF-8 "
       "'" PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" +
@@ -41,7 +45,8 @@ Outcome RunProgram(const std::string &arguments) {
 }
 
 TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
-  const auto file = std::filesystem::temp_directory_path() / "cli-table";
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("cli-table-" + std::to_string(getpid()));
   struct Case {
     const char *name;
     std::string arguments, suffix;
