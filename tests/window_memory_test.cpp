@@ -214,7 +214,8 @@ void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
   form.StringGrid1->Select({0, 1}, {3, 100});
   const QString file = QDir(folder).filePath("rows.tsv");
   form.SetFileNameQuestion([file] { return file; });
-  const auto saveBoxes = watch.Expecting([&] { form.SaveTable(); });
+  const auto saveBoxes =
+      watch.Expecting([&] { form.Handle([&] { form.SaveTable(); }); });
   for (const SeenBox &box : saveBoxes)
     EXPECT_TRUE(IsRussian(box.text)) << box.text.toStdString();
   if (saveBoxes.empty()) {
