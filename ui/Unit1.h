@@ -19,16 +19,18 @@
 //      (tabulation/walkengine.*) computes each row's x, Y, S and |Y - S| on
 //      worker threads;
 //   3. as the event loop runs, TableWalk takes the finished rows in order,
-//      stores them in SeriesTable (ui/seriestable.*, by ui/rowstore.*) and
-//      then raises the row count of the grid StringGrid1
-//      (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers «Отмена»
-//      on a long walk, and WalkEnded() tells when it is over;
+//      stores them in SeriesTable (ui/seriestable.*, by ui/rowstore.*, 8
+//      bytes a row, every chunk first asked of the memory budget,
+//      ui/forms/memorybudget.*) and then raises the row count of the grid
+//      StringGrid1 (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers
+//      «Отмена» on a long walk, and WalkEnded() tells when it is over;
 //   4. when it ends, ShowWalkState writes the walk's rows and how it ended
 //      in the line under «Выход»;
 //   5. when the view paints a cell, the grid asks SeriesTable for its text,
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
-// (ui/forms/form.*), which shows it in a message box. Copying cells reads
+// (ui/forms/form.*), which shows it in a message box; the window's own texts
+// are in ui/uitexts.h. Copying cells reads
 // the same texts through the grid, and so does saving them
 // (ui/tablefile.*); the plot (ui/plot/plotwindow.*) reads the numbers of
 // SeriesTable.
