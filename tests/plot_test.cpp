@@ -528,12 +528,24 @@ TEST_F(Plot, F2PlotsTheRowsOfTheTable) {
        plot->DifferenceChart()->legend()->markers(plot->ZeroDifferenceSeries()))
     EXPECT_TRUE(marker->isVisible()) << "the legend names the zeros";
 
-  // A new click, and the plot opened again shows the new rows.
+  // A new click: the open plot follows the table when the walk ends.
   form->Edit1->setText("0,5");
   form->Button1->click();
   WaitForWalk(*form);
-  form->ShowPlot();
   EXPECT_EQ(plot->FunctionSeries()->count(), 5);
+  // A walk without rows leaves nothing to plot.
+  form->Edit3->setText("1");
+  form->Edit1->setText("0");
+  form->Button1->click();
+  WaitForWalk(*form);
+  EXPECT_EQ(plot->FunctionSeries()->count(), 0);
+  // A closed plot is left closed.
+  plot->close();
+  form->Edit3->setText("0,1");
+  form->Edit1->setText("1,0");
+  form->Button1->click();
+  WaitForWalk(*form);
+  EXPECT_FALSE(plot->isVisible());
 }
 
 TEST_F(Plot, LabelsUseTheRegionalSeparator) {

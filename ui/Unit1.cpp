@@ -167,6 +167,11 @@ TForm1::TForm1(QWidget *parent)
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::ShowWalkState);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
+  // An open plot follows the table; a closed one waits for F2.
+  connect(walk_.get(), &TableWalk::Ended, this, [this] {
+    if (plot_ != nullptr && plot_->isVisible())
+      Handle([this] { PlotRows(); });
+  });
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetPicture(TaskPicture());
@@ -273,13 +278,17 @@ void TForm1::ShowWalkState() {
 
 void TForm1::Button2Click(TObject *) { Close(); }
 
-void TForm1::ShowPlot() {
+void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = new PlotWindow(this);
   // A row kept from the walk before is not this walk's: nothing to plot.
   const SeriesTable none(separator_);
   plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());
+}
+
+void TForm1::ShowPlot() {
+  PlotRows();
   if (!plot_->isVisible())
     plot_->PlaceBeside(*this);
   plot_->show();

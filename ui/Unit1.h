@@ -89,7 +89,8 @@ public:
   bool Walking() const;
 
   // Opens (or brings forward) the plot of the rows in the table: F2, or
-  // «График» in the table's context menu.
+  // «График» in the table's context menu. An open plot redraws by itself
+  // when a walk ends.
   void ShowPlot();
 
   // Saves the selection when it holds more than one cell, else the whole
@@ -123,6 +124,8 @@ protected:
 
 private:
   void ShowWalkState();
+  // Shows the table's rows in the plot window, made if need be.
+  void PlotRows();
 
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
