@@ -54,6 +54,14 @@ struct WalkInputs {
   std::shared_ptr<const std::string> typedStep; // h as typed, for messages
 };
 
+// Rows as a sink gets them (RowQueue::Sink), from x on in the walk's steps
+// of h, appended to `out` whole.
+inline void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
+                       const RowValues *rows, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, x = NextX(x, h))
+    out.push_back(RowOf(x, rows[i]));
+}
+
 // One block on its way through a worker.
 struct BlockJob {
   std::uint64_t walk = 0; // the generation it belongs to

@@ -151,8 +151,7 @@ bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
 
 bool WalkEngine::Take(std::vector<TSeriesRow> &out) {
   return Take([this, &out](float x, const RowValues *rows, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i, x = NextX(x, h_))
-      out.push_back(RowOf(x, rows[i]));
+    AppendRows(out, x, h_, rows, count);
   });
 }
 

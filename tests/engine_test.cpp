@@ -72,13 +72,6 @@ Outcome Serial(const Case &c) {
   return out;
 }
 
-// Rows as a sink gets them, from x on in the walk's steps of h, appended
-// whole.
-void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
-                const RowValues *rows, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i, x = NextX(x, h))
-    out.push_back(RowOf(x, rows[i]));
-}
 
 // Takes rows as a headless consumer does, waiting in between.
 Outcome Parallel(WalkEngine &engine, const Case &c) {

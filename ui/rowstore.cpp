@@ -43,8 +43,7 @@ float RowStore::X(const Chunk &chunk, int j) const {
 TSeriesRow RowStore::At(int i) const {
   const Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
   const int j = i % kChunkRows;
-  const RowValues v = chunk.values[j];
-  return {X(chunk, j), v.y, v.s, RowDiff(v.y, v.s)};
+  return RowOf(X(chunk, j), chunk.values[j]);
 }
 
 TSeriesRow RowStore::ForColumn(int i, int column) const {

@@ -26,14 +26,9 @@ public:
   // The h of the walk whose rows are put next; the table holds at most one
   // row then.
   void SetStep(float h) { rows_.SetStep(h); }
-  // Rows from `at` on (at <= Size()), those from Size() on appended, each x
-  // the NextX of the one before. When memory runs out, std::bad_alloc, and
-  // the table is as it was.
-  void Put(int at, const TSeriesRow *rows, int count) {
-    rows_.Put(at, rows, count);
-    kept_ = false;
-  }
-  // The same for rows from x = firstX on, as the engine hands them over.
+  // Rows from `at` on (at <= Size()), those from Size() on appended, from
+  // x = firstX on in the walk's steps, as the engine hands them over. When
+  // memory runs out, std::bad_alloc, and the table is as it was.
   void Put(int at, float firstX, const RowValues *rows, int count) {
     rows_.Put(at, firstX, rows, count);
     kept_ = false;
