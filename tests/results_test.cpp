@@ -131,6 +131,7 @@ TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
     EXPECT_EQ(grid->SelectedText(), header);
     grid->clearSelection();
     form->SaveTable();
+    WaitForSave(*form);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n");

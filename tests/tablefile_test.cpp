@@ -6,6 +6,7 @@
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/tablefile.h"
+#include "ui/tablesave.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <semaphore>
 #include <sys/resource.h>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
@@ -80,6 +86,7 @@ protected:
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     return watch.Expecting([&] {
       QTest::keyClick(form->StringGrid1, Qt::Key_S, Qt::ControlModifier);
+      WaitForSave(*form);
     });
   }
 
@@ -135,7 +142,10 @@ TEST_F(Saving, OneSelectedCellSavesTheWholeTable) {
     if (action->text() == "Сохранить…")
       save = action;
   ASSERT_NE(save, nullptr);
-  EXPECT_TRUE(watch.Expecting([&] { save->trigger(); }).empty());
+  EXPECT_TRUE(watch.Expecting([&] {
+    save->trigger();
+    WaitForSave(*form);
+  }).empty());
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   ASSERT_EQ(lines.size(), 12); // header, ten rows, the end
   EXPECT_EQ(lines[0], "x\tY(x)\tS(x)\t| Y(x)-S(x) |");
@@ -163,7 +173,10 @@ TEST_F(Saving, FullValuesReadBackAsTheStoredNumbers) {
     SCOPED_TRACE(c.name);
     const QString path = folder.filePath(c.name);
     form->SetFileNameQuestion([path] { return SaveChoice(path, true); });
-    EXPECT_TRUE(watch.Expecting([&] { form->SaveTable(); }).empty());
+    EXPECT_TRUE(watch.Expecting([&] {
+      form->SaveTable();
+      WaitForSave(*form);
+    }).empty());
     const QList<QByteArray> lines = ReadAll(path).split('\n');
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[0], c.line0);
@@ -239,10 +252,16 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   };
   form->SetFileNameQuestion(nullptr);
   answer("CSV, полные значения (*.csv)", "full.csv");
-  EXPECT_TRUE(watch.Expecting([&] { form->SaveTable(); }).empty());
+  EXPECT_TRUE(watch.Expecting([&] {
+      form->SaveTable();
+      WaitForSave(*form);
+    }).empty());
   EXPECT_TRUE(ReadAll(folder.filePath("full.csv")).contains("\r\n0,1;0,0049917;"));
   answer("Текст с табуляциями, как в таблице (*.tsv *.txt)", "shown");
-  EXPECT_TRUE(watch.Expecting([&] { form->SaveTable(); }).empty());
+  EXPECT_TRUE(watch.Expecting([&] {
+      form->SaveTable();
+      WaitForSave(*form);
+    }).empty());
   EXPECT_TRUE(ReadAll(folder.filePath("shown.tsv")).contains("\n0,1\t0,004992\t"))
       << "the suffix of the kind chosen";
   ASSERT_EQ(started.size(), 2u);
@@ -295,6 +314,148 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
   EXPECT_EQ(ReadAll(kept), "the old table\n");
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
             QStringList{"kept.tsv"});
+}
+
+// Holds the window's save before line `at` until the test opens it.
+class SaveGate {
+public:
+  SaveGate(TForm1 &form, qsizetype at) : form_(form) {
+    form.Save().SetLineHook([this, at](qsizetype line) {
+      if (line == at) {
+        reached_.release();
+        open_.acquire();
+      }
+    });
+  }
+  ~SaveGate() { form_.Save().SetLineHook(nullptr); }
+  bool Reached() { return reached_.try_acquire_for(std::chrono::seconds(60)); }
+  void Open() { open_.release(); }
+
+private:
+  TForm1 &form_;
+  std::binary_semaphore reached_{0}, open_{0};
+};
+
+// The save of a table of some 90 000 rows, into `path`, held at its sixth
+// line with its progress dialog up.
+class HeldSave : public Saving {
+protected:
+  void SetUp() override {
+    Saving::SetUp();
+    form->Edit2->setText("0,00001");
+    form->Button1->click();
+    WaitForWalk(*form);
+    rows = form->Table().Size();
+    ASSERT_GT(rows, 80000);
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("the old table\n");
+    }
+    form->SetProgressDelay(0);
+    form->SetFileNameQuestion([this] { return path; });
+    gate = std::make_unique<SaveGate>(*form, 5);
+    form->SaveTable(); // returns with the file on its way
+    ASSERT_TRUE(gate->Reached());
+    ASSERT_TRUE(form->Saving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress() != nullptr; }, 10000));
+  }
+
+  QProgressDialog *Progress() const {
+    for (auto *dialog : form->findChildren<QProgressDialog *>())
+      if (dialog->isVisible())
+        return dialog;
+    return nullptr;
+  }
+
+  const QString path = folder.filePath("t.tsv");
+  int rows = 0;
+  std::unique_ptr<SaveGate> gate;
+};
+
+TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
+  EXPECT_EQ(Progress()->labelText(), "Запись файла…");
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nидёт запись файла…"))
+      << form->WalkState()->text().toStdString();
+  // The file is written from the rows there are: no walk starts meanwhile.
+  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё записывается в файл"))
+      << boxes[0].text.toStdString();
+  EXPECT_FALSE(form->Walking());
+  EXPECT_EQ(form->Table().Size(), rows);
+  // A second Ctrl+S asks for no file: the first is on its way.
+  form->SetFileNameQuestion([]() -> SaveChoice {
+    ADD_FAILURE() << "asked for a second file";
+    return {};
+  });
+  form->SaveTable();
+
+  // «Отмена»: the file is not written, and the one there stays.
+  const auto buttons = Progress()->findChildren<QPushButton *>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "Отмена");
+  buttons[0]->click();
+  gate->Open();
+  ASSERT_TRUE(WaitForSave(*form));
+  EXPECT_EQ(form->Save().LastOutcome(), TableSave::Outcome::Cancelled);
+  EXPECT_EQ(ReadAll(path), "the old table\n");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"t.tsv"});
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nзапись файла отменена"));
+  EXPECT_EQ(Progress(), nullptr);
+
+  // Again, to the end: the file whole, and the line under «Выход» says so
+  // until the next walk.
+  gate.reset();
+  form->SetFileNameQuestion([this] { return path; });
+  form->SaveTable();
+  ASSERT_TRUE(WaitForSave(*form));
+  EXPECT_EQ(ReadAll(path).count('\n'), rows + 1);
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nзаписан файл «t.tsv»"))
+      << form->WalkState()->text().toStdString();
+  EXPECT_EQ(form->WalkState()->toolTip(), QDir::toNativeSeparators(path));
+  form->Button1->click();
+  WaitForWalk(*form);
+  EXPECT_EQ(form->WalkState()->text(),
+            "Строк: " + QLocale().toString(rows) + ", вычисление завершено");
+}
+
+TEST_F(HeldSave, ClosingTheWindowWaitsForTheFile) {
+  form->close();
+  EXPECT_TRUE(form->isVisible()) << "the close waits for the file";
+  gate->Open();
+  ASSERT_TRUE(WaitForSave(*form));
+  EXPECT_EQ(form->Save().LastOutcome(), TableSave::Outcome::Written);
+  const QByteArray file = ReadAll(path);
+  EXPECT_EQ(file.count('\n'), rows + 1);
+  QStringList last;
+  for (int col = 0; col < 4; ++col)
+    last << form->StringGrid1->Cells(col, rows);
+  EXPECT_TRUE(file.endsWith('\n' + last.join('\t').toUtf8() + '\n'))
+      << file.right(60).toStdString();
+  EXPECT_FALSE(form->isVisible()) << "and then goes on";
+}
+
+// While rows are still coming, a save would take some of them: it waits.
+TEST_F(Saving, ASaveWaitsForTheWalk) {
+  form->Edit3->setText("0");
+  form->Edit1->setText("1");
+  form->Edit2->setText("0,0000001");
+  form->Edit4->setText("100000"); // rows keep coming for minutes
+  form->SetFileNameQuestion([]() -> SaveChoice {
+    ADD_FAILURE() << "asked for a file";
+    return {};
+  });
+  form->SetProgressDelay(60000);
+  form->Button1->click();
+  ASSERT_TRUE(form->Walking());
+  const auto boxes = watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё вычисляется"))
+      << boxes[0].text.toStdString();
+  EXPECT_FALSE(form->Saving());
+  form->Handle([&] { form->close(); });
+  EXPECT_FALSE(form->Walking());
 }
 
 } // namespace

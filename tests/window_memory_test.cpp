@@ -215,7 +215,10 @@ void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
   const QString file = QDir(folder).filePath("rows.tsv");
   form.SetFileNameQuestion([file] { return file; });
   const auto saveBoxes =
-      watch.Expecting([&] { form.Handle([&] { form.SaveTable(); }); });
+      watch.Expecting([&] {
+        form.Handle([&] { form.SaveTable(); });
+        WaitForSave(form);
+      });
   for (const SeenBox &box : saveBoxes)
     EXPECT_TRUE(IsRussian(box.text)) << box.text.toStdString();
   if (saveBoxes.empty()) {

@@ -4,28 +4,41 @@
 #include "tabulation/messages.h"
 #include "tabulation/shortest.h"
 #include "tabulation/texts.h"
+#include "ui/forms/gridcopy.h"
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/plot/plotwindow.h"
-#include "ui/tablefile.h"
+#include "ui/tablesave.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
+
+// An action that must wait for the walk or the save in flight.
+class EWindowBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // What a late action takes, asked of the memory budget before it touches
 // Qt: the plot window with its charts, thinned points and the threads that
@@ -167,6 +180,16 @@ TForm1::TForm1(QWidget *parent)
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::ShowWalkState);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
+  save_ = std::make_unique<TableSave>(this);
+  connect(save_.get(), &TableSave::Ended, this, [this] {
+    ShowWalkState();
+    emit SaveEnded();
+    // A close that waited goes on, unless the file failed: its message
+    // comes next, and the rows are still to be saved.
+    if (std::exchange(closeAfterSave_, false) &&
+        save_->LastOutcome() != TableSave::Outcome::Failed)
+      close();
+  });
   // An open plot follows the table; a closed one waits for F2.
   connect(walk_.get(), &TableWalk::Ended, this, [this] {
     if (plot_ != nullptr && plot_->isVisible())
@@ -227,6 +250,8 @@ void TForm1::FormCreate(TObject *) {
 void TForm1::Button1Click(TObject *) {
   if (walk_->Running())
     return; // one walk at a time: a click or Enter meanwhile starts nothing
+  if (save_->Running()) // the file is written from the rows there are
+    throw EWindowBusy(uitext::kWalkWhileSaving);
 
   const float a = ReadSingle(Edit3, "a", separator_);
   const float b = ReadSingle(Edit1, "b", separator_);
@@ -242,18 +267,25 @@ void TForm1::Button1Click(TObject *) {
   HoldMemoryReserve();
   // The walk goes on in the event loop (ui/tablewalk.*).
   walk_->Start(a, b, h, n, separator_, Edit2->text().toStdString());
+  savedSinceWalk_ = false; // its file holds the rows before
   ShowWalkState();
 }
 
 void TForm1::ShowWalkState() {
+  const QString walk = WalkNote();
+  const QString save = savedSinceWalk_ ? SaveNote() : QString();
+  walkState_->setText(save.isEmpty() ? walk : walk + '\n' + save);
+  walkState_->setToolTip(
+      save.isEmpty() ? QString() : QDir::toNativeSeparators(save_->FileName()));
+}
+
+QString TForm1::WalkNote() const {
   using Outcome = TableWalk::Outcome;
   const Outcome outcome = walk_->LastOutcome();
-  if (outcome == Outcome::None || outcome == Outcome::Running) {
-    walkState_->setText(outcome == Outcome::Running
-                            ? QString::fromUtf8(uitext::kStateRunning)
-                            : QString());
-    return;
-  }
+  if (outcome == Outcome::None)
+    return {};
+  if (outcome == Outcome::Running)
+    return QString::fromUtf8(uitext::kStateRunning);
   const int rows = table_.WalkRows();
   const auto atLastX = [&](const char *withX, const char *without) {
     if (rows == 0)
@@ -271,9 +303,33 @@ void TForm1::ShowWalkState() {
     how = atLastX(uitext::kStateErrorAfter, uitext::kStateError);
   else
     how = QString::fromUtf8(uitext::kStateOutOfMemory);
-  walkState_->setText(
-      QString::fromUtf8(uitext::kStateRows).arg(QLocale::system().toString(rows)) +
-      ", " + how);
+  return QString::fromUtf8(uitext::kStateRows)
+             .arg(QLocale::system().toString(rows)) +
+         ", " + how;
+}
+
+// The file's name, cut to the line's width; the whole path is the line's
+// tooltip.
+QString TForm1::SaveNote() const {
+  using Outcome = TableSave::Outcome;
+  switch (save_->LastOutcome()) {
+  case Outcome::None:
+    return {};
+  case Outcome::Running:
+    return QString::fromUtf8(uitext::kStateSaving);
+  case Outcome::Cancelled:
+    return QString::fromUtf8(uitext::kStateSaveCancelled);
+  case Outcome::Failed:
+    return QString::fromUtf8(uitext::kStateSaveFailed);
+  case Outcome::Written:
+    break;
+  }
+  const QString line = QString::fromUtf8(uitext::kStateSaved);
+  const QFontMetrics metrics(walkState_->font());
+  const int room = walkState_->width() -
+                   metrics.horizontalAdvance(QString(line).arg(QString()));
+  return line.arg(metrics.elidedText(QFileInfo(save_->FileName()).fileName(),
+                                     Qt::ElideMiddle, std::max(room, 0)));
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }
@@ -297,22 +353,25 @@ void TForm1::ShowPlot() {
 }
 
 void TForm1::SaveTable() {
+  if (save_->Running()) {
+    save_->ShowProgress(); // the file on its way
+    return;
+  }
+  if (walk_->Running()) // its rows are still coming
+    throw EWindowBusy(uitext::kSaveWhileWalking);
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
   const SaveChoice choice =
       askFileName_ ? askFileName_() : AskSaveFile(this, saveFolder_);
   if (choice.fileName.isEmpty())
     return;
   const bool wholeTable = !StringGrid1->SelectsSeveralCells();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Restore {
-    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-  } restore;
-  SaveTableFile(choice.fileName, QString::fromStdString(separator_),
-                [&](const auto &line) {
-                  return StringGrid1->VisitForFile(wholeTable,
-                                                   choice.fullValues, line);
-                });
+  save_->Start(choice.fileName, QString::fromStdString(separator_),
+               StringGrid1->LinesForFile(wholeTable, choice.fullValues));
+  savedSinceWalk_ = true;
+  ShowWalkState();
 }
+
+bool TForm1::Saving() const { return save_->Running(); }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
   // The fields and buttons stay; the table grows right and down; the
@@ -327,11 +386,22 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 
 bool TForm1::Walking() const { return walk_->Running(); }
 
-void TForm1::SetProgressDelay(int ms) { walk_->SetProgressDelay(ms); }
+void TForm1::SetProgressDelay(int ms) {
+  walk_->SetProgressDelay(ms);
+  save_->SetProgressDelay(ms);
+}
 
 void TForm1::SetWalkThreads(int threads) { walk_->SetThreads(threads); }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+  // A file on its way is the user's: the window closes once it is written
+  // (or its «Отмена» is pressed).
+  if (save_->Running()) {
+    closeAfterSave_ = true;
+    Handle([this] { save_->ShowProgress(); });
+    event->ignore();
+    return;
+  }
   // A walk in flight ends with the window, inside the boundary: even that
   // may find the memory gone.
   Handle([this] { walk_->Stop(); });

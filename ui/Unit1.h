@@ -22,7 +22,7 @@
 //      stores them in SeriesTable (ui/seriestable.*, by ui/rowstore.*, 8
 //      bytes a row, every chunk first asked of the memory budget,
 //      ui/forms/memorybudget.*) and then raises the row count of the grid
-//      StringGrid1 (ui/forms/stringgrid.*); WalkProgress (ui/progress.*) offers
+//      StringGrid1 (ui/forms/stringgrid.*); TaskProgress (ui/progress.*) offers
 //      «Отмена» on a long walk, and WalkEnded() tells when it is over;
 //   4. when it ends, ShowWalkState writes the walk's rows and how it ended
 //      in the line under «Выход»;
@@ -30,10 +30,10 @@
 //      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box; the window's own texts
-// are in ui/uitexts.h. Copying cells reads
-// the same texts through the grid, and so does saving them
-// (ui/tablefile.*); the plot (ui/plot/plotwindow.*) reads the numbers of
-// SeriesTable.
+// are in ui/uitexts.h. Copying cells reads the same texts through the grid,
+// and so does saving them, on a thread of its own (ui/tablesave.*) into a
+// file (ui/tablefile.*); the plot (ui/plot/plotwindow.*) reads the numbers
+// of SeriesTable.
 //
 // The window opens at its designed client size of 446 x 411, which is also
 // its smallest; larger, resizeEvent lets the table grow right and down and
@@ -55,6 +55,7 @@
 #include <string>
 
 class PlotWindow;
+class TableSave;
 class TableWalk;
 
 class TForm1 : public TForm {
@@ -81,7 +82,7 @@ public:
   void Button1Click(TObject *Sender = nullptr);
   void Button2Click(TObject *Sender = nullptr);
 
-  // How long a walk runs before its progress dialog shows.
+  // How long a walk or a save runs before its progress dialog shows.
   void SetProgressDelay(int ms);
   // The walk's worker threads; 0 (the default) for every CPU.
   void SetWalkThreads(int threads);
@@ -97,8 +98,13 @@ public:
   // table, to a file the user names (ui/savedialog.h), as the cells' texts
   // or their full values: Ctrl+S, or «Сохранить…» in the table's menu. A
   // single cell is what a click or the menu's right-click selects, not a
-  // choice worth a file.
+  // choice worth a file. Returns once the file is named: the file is
+  // written meanwhile, and SaveEnded() tells when it is. While it is
+  // written no walk starts, and closing the window waits for it.
   void SaveTable();
+  bool Saving() const;
+  // The window's save, for tests.
+  TableSave &Save() const { return *save_; }
   // Where SaveTable() gets the file; by default the save dialog. An empty
   // name saves nothing.
   void SetFileNameQuestion(std::function<SaveChoice()> ask) {
@@ -117,6 +123,9 @@ signals:
   // A walk has ended: completed, stopped, or cut short by an error (whose
   // message shows after this).
   void WalkEnded();
+  // A save has ended: written, cancelled or failed (its message shows after
+  // this).
+  void SaveEnded();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -124,14 +133,19 @@ protected:
 
 private:
   void ShowWalkState();
+  QString WalkNote() const; // the rows of the last walk, how it ended
+  QString SaveNote() const; // the last save, since that walk
   // Shows the table's rows in the plot window, made if need be.
   void PlotRows();
 
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
+  std::unique_ptr<TableSave> save_; // reads table_; goes before it
+  bool closeAfterSave_ = false;     // a close waits for the save
   PlotWindow *plot_ = nullptr;
   QLabel *walkState_;
+  bool savedSinceWalk_ = false; // a save began after the last walk did
   std::function<SaveChoice()> askFileName_;
   QString saveFolder_; // of the last save, while the program runs
 };

@@ -14,17 +14,18 @@ constexpr int kSteps = 1000;
 constexpr qint64 kBarEveryMs = 100;
 } // namespace
 
-WalkProgress::WalkProgress(TForm *form, int delayMs,
+TaskProgress::TaskProgress(TForm *form, int delayMs, const char *label,
                            std::function<void()> onCancel)
-    : form_(form), delayMs_(delayMs), onCancel_(std::move(onCancel)) {
+    : form_(form), delayMs_(delayMs), label_(label),
+      onCancel_(std::move(onCancel)) {
   clock_.start();
 }
 
-WalkProgress::~WalkProgress() {
+TaskProgress::~TaskProgress() {
   if (!dialog_)
     return;
   // Later, not now: the dialog may be the sender of the signal whose
-  // handler ends the walk. Where even that finds no memory, the hidden
+  // handler ends the task. Where even that finds no memory, the hidden
   // dialog stays with the window until it closes.
   try {
     QObject::disconnect(dialog_, nullptr, form_, nullptr);
@@ -34,7 +35,7 @@ WalkProgress::~WalkProgress() {
   }
 }
 
-void WalkProgress::Update(double fraction) {
+void TaskProgress::Update(double fraction) {
   const qint64 now = clock_.elapsed();
   if (!dialog_ && now >= delayMs_)
     Show();
@@ -46,10 +47,15 @@ void WalkProgress::Update(double fraction) {
   }
 }
 
-void WalkProgress::Show() {
+void TaskProgress::ShowNow() {
+  if (!dialog_)
+    Show();
+}
+
+void TaskProgress::Show() {
   dialog_ = new QProgressDialog(form_);
   dialog_->setWindowTitle(form_->windowTitle());
-  dialog_->setLabelText(uitext::kComputingTable);
+  dialog_->setLabelText(QString::fromUtf8(label_));
   dialog_->setCancelButtonText(uitext::kCancel);
   bar_ = new QProgressBar(dialog_);
   bar_->setRange(0, kSteps);

@@ -1,10 +1,11 @@
 #pragma once
 
-// The progress of a walk that runs while the event loop goes on: once the
-// walk has taken longer than a delay, a window-modal dialog shows the share
-// done and offers «Отмена». Update() is cheap and never runs the event loop
-// itself; a click on «Отмена» (or Esc, or the dialog's close button) calls
-// onCancel inside the form's boundary.
+// The progress of a long task that runs while the event loop goes on (a
+// walk, a save): once the task has taken longer than a delay, a
+// window-modal dialog shows what it does and the share done, and offers
+// «Отмена». Update() is cheap and never runs the event loop itself; a click
+// on «Отмена» (or Esc, or the dialog's close button) calls onCancel inside
+// the form's boundary.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -15,21 +16,26 @@ class QProgressBar;
 class QProgressDialog;
 class TForm;
 
-class WalkProgress {
+class TaskProgress {
 public:
-  WalkProgress(TForm *form, int delayMs, std::function<void()> onCancel);
-  ~WalkProgress();
-  WalkProgress(const WalkProgress &) = delete;
-  WalkProgress &operator=(const WalkProgress &) = delete;
+  // `label`, UTF-8, says what the task does.
+  TaskProgress(TForm *form, int delayMs, const char *label,
+               std::function<void()> onCancel);
+  ~TaskProgress();
+  TaskProgress(const TaskProgress &) = delete;
+  TaskProgress &operator=(const TaskProgress &) = delete;
 
-  // The share of the walk done, 0 to 1.
+  // The share of the task done, 0 to 1.
   void Update(double fraction);
+  // The dialog now, whatever the delay.
+  void ShowNow();
 
 private:
   void Show();
 
   TForm *form_;
   int delayMs_;
+  const char *label_;
   std::function<void()> onCancel_;
   QPointer<QProgressDialog> dialog_;
   QProgressBar *bar_ = nullptr; // the dialog's, set without running events

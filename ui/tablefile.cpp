@@ -83,8 +83,8 @@ QString FileLine(const QStringList &cells, TableFileFormat format,
   return line + "\r\n";
 }
 
-void SaveTableFile(const QString &fileName, const QString &decimalSeparator,
-                   const LineSource &lines) {
+bool SaveTableFile(const QString &fileName, const QString &decimalSeparator,
+                   const LineSource &lines, std::stop_token stop) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     Fail(file, fileName);
@@ -98,9 +98,16 @@ void SaveTableFile(const QString &fileName, const QString &decimalSeparator,
     return written && file.error() == QFileDevice::NoError;
   };
   const bool complete = lines([&](const QStringList &cells) {
+    if (stop.stop_requested())
+      return false;
     buffer += FileLine(cells, format, delimiter).toUtf8();
     return buffer.size() < kFlushAt || flush();
   });
+  if (!complete && stop.stop_requested()) {
+    file.cancelWriting(); // the temporary file goes, an old file stays
+    return false;
+  }
   if (!complete || !flush() || !file.commit())
     Fail(file, fileName);
+  return true;
 }

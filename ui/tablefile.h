@@ -11,14 +11,15 @@
 //
 // The file is written through a temporary one that takes its name only when
 // every line is written, a small buffer at a time: ten million rows cost
-// little memory, and a failure leaves an existing file as it was and no
-// partial file behind.
+// little memory, and a failure or a stop leaves an existing file as it was
+// and no partial file behind.
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <stdexcept>
+#include <stop_token>
 
 // A file that could not be written; what() names it and says why (UTF-8).
 class EWriteError : public std::runtime_error {
@@ -40,6 +41,8 @@ QString FileLine(const QStringList &cells, TableFileFormat format,
 using LineSource =
     std::function<bool(const std::function<bool(const QStringList &)> &line)>;
 
-// Writes the lines of `lines` into `fileName`. Throws EWriteError.
-void SaveTableFile(const QString &fileName, const QString &decimalSeparator,
-                   const LineSource &lines);
+// Writes the lines of `lines` into `fileName` and returns true; returns
+// false, writing nothing, when `stop` is requested before the last line.
+// Throws EWriteError.
+bool SaveTableFile(const QString &fileName, const QString &decimalSeparator,
+                   const LineSource &lines, std::stop_token stop = {});

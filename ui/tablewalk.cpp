@@ -66,8 +66,8 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
         threads_ > 0 ? threads_ : UsableCpus(), [this] { PostPass(); });
     engineThreads_ = threads_;
   }
-  progress_ = std::make_unique<WalkProgress>(form_, progressDelayMs_,
-                                             [this] { Stop(); });
+  progress_ = std::make_unique<TaskProgress>(
+      form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); });
   table_.SetStep(h);
   stored_ = 0;
   engineDone_ = false;

@@ -33,7 +33,7 @@ class SeriesTable;
 class TForm;
 class TStringGrid;
 class WalkEngine;
-class WalkProgress;
+class TaskProgress;
 
 class TableWalk : public QObject {
   Q_OBJECT
@@ -86,7 +86,7 @@ private:
   std::int32_t terms_ = 0, rowsTerms_ = 0; // the n walking, and the table's
   int engineThreads_ = -1;                 // what the engine was made with
   std::unique_ptr<WalkEngine> engine_;
-  std::unique_ptr<WalkProgress> progress_;
+  std::unique_ptr<TaskProgress> progress_;
   QTimer timer_;
   QElapsedTimer sinceFlush_;
   qint64 flushEveryMs_ = 0;

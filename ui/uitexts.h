@@ -45,9 +45,16 @@ inline constexpr char kStateCancelledAt[] = "отменено после x = %1"
 inline constexpr char kStateError[] = "остановлено ошибкой";
 inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
 inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
+// Then, on a line of its own, the last save since that walk; %1 the file's
+// name (QString::arg).
+inline constexpr char kStateSaving[] = "идёт запись файла…";
+inline constexpr char kStateSaved[] = "записан файл «%1»";
+inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
+inline constexpr char kStateSaveFailed[] = "файл не записан";
 
-// The progress of a long walk.
+// The progress of a long walk, or a long save.
 inline constexpr char kComputingTable[] = "Вычисление таблицы…";
+inline constexpr char kWritingFile[] = "Запись файла…";
 inline constexpr char kCancel[] = "Отмена";
 
 // Saving the table.
@@ -62,6 +69,12 @@ inline constexpr char kSaveFilterTsv[] =
 inline constexpr char kSaveFilterTsvFull[] =
     "Текст с табуляциями, полные значения (*.tsv *.txt)";
 inline constexpr char kSaveFilterAll[] = "Все файлы, как в таблице (*)";
+// One of the two at a time: the file is written from the table's rows.
+inline constexpr char kSaveWhileWalking[] =
+    "Таблица ещё вычисляется: сохраните её, когда вычисление закончится.";
+inline constexpr char kWalkWhileSaving[] =
+    "Таблица ещё записывается в файл: нажмите «Вычислить», когда запись "
+    "закончится, или отмените её.";
 // %1 the file, %2 why (QString::arg).
 inline constexpr char kSaveFailed[] = "Не удалось сохранить файл «%1»: %2";
 inline constexpr char kNoFolder[] = "папки «%1» нет"; // %1 the folder

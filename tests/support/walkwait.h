@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's click returns at once and its walk goes on in the event loop:
-// the tests wait for it to end.
+// The window's click returns at once and its walk goes on in the event loop,
+// and so does a save once its file is named: the tests wait for them to end.
 
 class TForm1;
 
@@ -10,3 +10,6 @@ class TForm1;
 // timeout is a failure of the test, reported here for every caller; it
 // returns false.
 bool WaitForWalk(TForm1 &form, int timeoutMs = 60000);
+
+// The same for the window's save.
+bool WaitForSave(TForm1 &form, int timeoutMs = 60000);

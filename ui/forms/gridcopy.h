@@ -12,15 +12,17 @@
 // on all cores (Text), come from the same rule. The copy reads the grid's
 // cells and selection, which must stay unchanged while it runs.
 
+#include "ui/forms/gridselection.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class GridCells;
-class GridSelection;
 
 class GridCopy {
 public:
@@ -65,4 +67,27 @@ private:
   int skipped_ = 0;  // kept rows between the header line and the first row
   bool all_ = true;  // every cell of the box goes in
   qsizetype lines_ = 0;
+};
+
+// A copy's lines taken now and read later, on another thread if need be: it
+// holds the selection as it was when taken. The grid's cells must stay
+// unchanged while it is read.
+class GridLines {
+public:
+  GridLines(const GridCells &cells, GridSelection selection, bool orWholeTable,
+            GridCopy::Texts texts)
+      : selection_(std::move(selection)),
+        copy_(cells, selection_, orWholeTable), texts_(texts) {}
+  GridLines(const GridLines &) = delete;
+  GridLines &operator=(const GridLines &) = delete;
+
+  qsizetype LineCount() const { return copy_.LineCount(); }
+  bool Visit(const std::function<bool(const QStringList &cells)> &line) const {
+    return copy_.Visit(line, texts_);
+  }
+
+private:
+  const GridSelection selection_;
+  const GridCopy copy_; // reads selection_
+  const GridCopy::Texts texts_;
 };

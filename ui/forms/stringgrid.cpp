@@ -147,13 +147,11 @@ bool TStringGrid::VisitSelection(
   return GridCopy(*cells_, *selection_, orWholeTable).Visit(line);
 }
 
-bool TStringGrid::VisitForFile(
-    bool wholeTable, bool fullValues,
-    const std::function<bool(const QStringList &cells)> &line) const {
-  static const GridSelection none;
-  return GridCopy(*cells_, wholeTable ? none : *selection_, true)
-      .Visit(line, fullValues ? GridCopy::Texts::FullValues
-                              : GridCopy::Texts::File);
+std::unique_ptr<GridLines> TStringGrid::LinesForFile(bool wholeTable,
+                                                     bool fullValues) const {
+  return std::make_unique<GridLines>(
+      *cells_, wholeTable ? GridSelection() : *selection_, true,
+      fullValues ? GridCopy::Texts::FullValues : GridCopy::Texts::File);
 }
 
 bool TStringGrid::SelectsSeveralCells() const {

@@ -36,6 +36,7 @@
 class GridCells;
 class GridHeaderModel;
 class GridSelection;
+class GridLines;
 class QHeaderView;
 class QHelpEvent;
 class QStyleOptionViewItem;
@@ -76,10 +77,11 @@ public:
   // The lines a file of the grid takes: those of VisitSelection(true), or
   // with `wholeTable` those of the whole table whatever is selected; the
   // header's cells without their padding spaces and, with `fullValues`,
-  // each data cell's full value (its tooltip's) in place of its text.
-  bool VisitForFile(
-      bool wholeTable, bool fullValues,
-      const std::function<bool(const QStringList &cells)> &line) const;
+  // each data cell's full value (its tooltip's) in place of its text. They
+  // are read later, on another thread if need be, from the selection as it
+  // is now; the cells must stay unchanged until they are read.
+  std::unique_ptr<GridLines> LinesForFile(bool wholeTable,
+                                          bool fullValues) const;
   // Whether more than one cell is selected.
   bool SelectsSeveralCells() const;
 

@@ -1,0 +1,121 @@
+#include "ui/tablesave.h"
+
+#include "ui/forms/form.h"
+#include "ui/forms/gridcopy.h"
+#include "ui/progress.h"
+#include "ui/tablefile.h"
+#include "ui/uitexts.h"
+
+#include <system_error>
+#include <utility>
+
+namespace {
+constexpr int kTimerMs = 20; // a look at the save at least this often
+} // namespace
+
+TableSave::TableSave(TForm *form) : form_(form) {
+  timer_.setInterval(kTimerMs);
+  connect(&timer_, &QTimer::timeout, this,
+          [this] { form_->Handle([this] { Pass(); }); });
+}
+
+TableSave::~TableSave() {
+  stop_.request_stop();
+  if (thread_.joinable())
+    thread_.join();
+}
+
+void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
+                      std::unique_ptr<GridLines> lines) {
+  if (running_)
+    return;
+  fileName_ = fileName;
+  separator_ = decimalSeparator;
+  lines_ = std::move(lines);
+  lineCount_ = lines_->LineCount();
+  stop_ = std::stop_source();
+  written_ = 0;
+  done_ = false;
+  stopped_ = false;
+  error_ = nullptr;
+  running_ = true;
+  outcome_ = Outcome::Running;
+  progress_ = std::make_unique<TaskProgress>(
+      form_, progressDelayMs_, uitext::kWritingFile, [this] { Cancel(); });
+  timer_.start();
+  try {
+    thread_ = std::jthread([this] { Write(stop_.get_token()); });
+  } catch (const std::system_error &) {
+    // No thread to be had: the file still gets written, here and now.
+    Write(stop_.get_token());
+  }
+}
+
+void TableSave::Cancel() { stop_.request_stop(); }
+
+void TableSave::ShowProgress() {
+  if (running_)
+    progress_->ShowNow();
+}
+
+// On the writing thread (or the GUI thread when no thread could start).
+void TableSave::Write(std::stop_token stop) noexcept {
+  try {
+    const bool written = SaveTableFile(
+        fileName_, separator_,
+        [&](const auto &line) {
+          return lines_->Visit([&](const QStringList &cells) {
+            if (lineHook_)
+              lineHook_(written_.load(std::memory_order_relaxed));
+            const bool more = line(cells);
+            written_.fetch_add(1, std::memory_order_relaxed);
+            return more;
+          });
+        },
+        stop);
+    stopped_ = !written;
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  done_.store(true, std::memory_order_release);
+  PostPass();
+}
+
+// A pass on the GUI thread at once; one that finds no memory is left to the
+// timer.
+void TableSave::PostPass() noexcept {
+  try {
+    QMetaObject::invokeMethod(
+        this, [this] { form_->Handle([this] { Pass(); }); },
+        Qt::QueuedConnection);
+  } catch (...) {
+  }
+}
+
+void TableSave::Pass() {
+  if (!running_)
+    return;
+  if (!done_.load(std::memory_order_acquire)) {
+    progress_->Update(lineCount_ > 0 ? double(written_.load(
+                                           std::memory_order_relaxed)) /
+                                           double(lineCount_)
+                                     : 0.0);
+    return;
+  }
+  Finish();
+}
+
+void TableSave::Finish() {
+  if (thread_.joinable())
+    thread_.join();
+  running_ = false;
+  timer_.stop();
+  progress_.reset();
+  lines_.reset();
+  outcome_ = error_ != nullptr ? Outcome::Failed
+             : stopped_        ? Outcome::Cancelled
+                               : Outcome::Written;
+  emit Ended();
+  if (error_ != nullptr)
+    std::rethrow_exception(std::exchange(error_, nullptr));
+}
