@@ -41,7 +41,11 @@ Outcome RunProgram(const std::string &arguments) {
       "'" PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" +
       err.string() + "'";
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+  Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out),
+                  ReadAll(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return outcome;
 }
 
 TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
@@ -83,6 +87,7 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
       continue;
     }
     const std::string text = ReadAll(path);
+    std::filesystem::remove(path);
     EXPECT_EQ(text.substr(0, c.firstLines.size()), c.firstLines) << text;
     if (c.status == 1) // the row before the overflow and the one at it
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;

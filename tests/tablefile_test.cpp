@@ -411,7 +411,7 @@ TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   form->SaveTable();
   ASSERT_TRUE(WaitForSave(*form));
   EXPECT_EQ(ReadAll(path).count('\n'), rows + 1);
-  EXPECT_TRUE(form->WalkState()->text().endsWith("\nзаписан файл «t.tsv»"))
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nфайл записан"))
       << form->WalkState()->text().toStdString();
   EXPECT_EQ(form->WalkState()->toolTip(), QDir::toNativeSeparators(path));
   form->Button1->click();

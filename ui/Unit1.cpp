@@ -18,14 +18,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QResizeEvent>
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -308,28 +305,21 @@ QString TForm1::WalkNote() const {
          ", " + how;
 }
 
-// The file's name, cut to the line's width; the whole path is the line's
-// tooltip.
 QString TForm1::SaveNote() const {
   using Outcome = TableSave::Outcome;
   switch (save_->LastOutcome()) {
-  case Outcome::None:
-    return {};
   case Outcome::Running:
     return QString::fromUtf8(uitext::kStateSaving);
+  case Outcome::Written:
+    return QString::fromUtf8(uitext::kStateSaved);
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
   case Outcome::Failed:
     return QString::fromUtf8(uitext::kStateSaveFailed);
-  case Outcome::Written:
+  case Outcome::None:
     break;
   }
-  const QString line = QString::fromUtf8(uitext::kStateSaved);
-  const QFontMetrics metrics(walkState_->font());
-  const int room = walkState_->width() -
-                   metrics.horizontalAdvance(QString(line).arg(QString()));
-  return line.arg(metrics.elidedText(QFileInfo(save_->FileName()).fileName(),
-                                     Qt::ElideMiddle, std::max(room, 0)));
+  return {};
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }

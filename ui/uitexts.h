@@ -45,10 +45,10 @@ inline constexpr char kStateCancelledAt[] = "отменено после x = %1"
 inline constexpr char kStateError[] = "остановлено ошибкой";
 inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
 inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
-// Then, on a line of its own, the last save since that walk; %1 the file's
-// name (QString::arg).
+// Then, on a line of its own, the last save since that walk (the file's
+// path is the line's tooltip).
 inline constexpr char kStateSaving[] = "идёт запись файла…";
-inline constexpr char kStateSaved[] = "записан файл «%1»";
+inline constexpr char kStateSaved[] = "файл записан";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
 

@@ -5,6 +5,8 @@
 //
 //   --a, --b, --h, --n TEXT   the field texts (default: the window's own)
 //   --screen FILE.png         the whole screen with the plot open
+//   --save FILE               the table saved to FILE (as Ctrl+S) before the
+//                             window's picture, to show the note on it
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. On X11 it also reads each window's WM_CLASS with xprop
@@ -17,6 +19,7 @@
 #include "ui/plot/plotwindow.h"
 
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -113,6 +116,7 @@ int main(int argc, char *argv[]) {
     options.addOption(
         {field, QString("the text of field %1").arg(field), "text"});
   options.addOption({"screen", "a picture of the whole screen", "png"});
+  options.addOption({"save", "save the table to this file first", "file"});
   options.addPositionalArgument("window", "the window's picture");
   options.process(application);
   const QStringList paths = options.positionalArguments();
@@ -137,6 +141,18 @@ int main(int argc, char *argv[]) {
           edit->setText(options.value(name));
       Form1->Button1->click();
     });
+    if (options.isSet("save"))
+      steps.push_back([&] {
+        // After the walk: a save waits for its rows.
+        if (Form1->Walking()) {
+          QEventLoop walk;
+          QObject::connect(Form1, &TForm1::WalkEnded, &walk, &QEventLoop::quit);
+          walk.exec();
+        }
+        const QString file = options.value("save");
+        Form1->SetFileNameQuestion([file] { return SaveChoice(file); });
+        Form1->Handle([] { Form1->SaveTable(); });
+      });
     steps.push_back([&] {
       Save(Form1->grab(), windowPath);
       CheckWmClass(*Form1, "window");
