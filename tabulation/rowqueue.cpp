@@ -33,6 +33,19 @@ bool RowQueue::DueReady() const {
   return takenSeq_ < cutSeq_ && At(takenSeq_).done;
 }
 
+bool RowQueue::WorthAPass() const {
+  return readyEnd_ > takenSeq_ &&
+         (takenSeq_ == 0 || readyLast_ || readyRows_ >= passRows_);
+}
+
+void RowQueue::AdvanceReady() {
+  while (!readyLast_ && readyEnd_ < cutSeq_ && At(readyEnd_).done) {
+    const Block &b = At(readyEnd_++);
+    readyRows_ += b.rows.size();
+    readyLast_ = b.last;
+  }
+}
+
 std::chrono::nanoseconds RowQueue::LateAfter() const {
   return lateAfter_.count() == 0
              ? lateAfter_
@@ -112,6 +125,10 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     cutEnded_ = false;
     wantReady_ = true;
     takenSeq_ = claimSeq_ = cutSeq_ = 0;
+    readyEnd_ = 0;
+    readyRows_ = 0;
+    readyLast_ = false;
+    passRows_ = std::max<std::size_t>(rowsPerBlock_ * inFlight_ / 4, 1);
     delivered_.store(0, std::memory_order_relaxed);
     rowsInFlight_ = peakRowsInFlight_ = 0;
     // Beyond an hour is never: deadlines stay far from the clock's end.
@@ -206,12 +223,13 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
       b.rows = std::vector<RowValues>();
   }
   takenSeq_ = end;
+  readyRows_ -= count;
   delivered_.store(end, std::memory_order_relaxed);
   if (last) {
     open_ = false;
     ReleaseBuffers(); // nothing of a walk stays once it has ended
   }
-  const bool readyNow = !last && DueReady();
+  const bool readyNow = !last && WorthAPass();
   wantReady_ = !last && !readyNow;
   lock.unlock();
   workWaits_.notify_one(); // room to cut another block
@@ -368,7 +386,10 @@ void RowQueue::Finish(BlockJob &job) {
           std::memory_order_relaxed);
     }
     due = job.seq == takenSeq_;
-    notify = due && std::exchange(wantReady_, false);
+    AdvanceReady();
+    notify = wantReady_ && WorthAPass();
+    if (notify)
+      wantReady_ = false;
   }
   if (due)
     takeWaits_.notify_all();

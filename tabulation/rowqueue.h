@@ -86,8 +86,11 @@ public:
   enum class Task { kStop, kCut, kCompute };
 
   // blocks: the most blocks any walk may have in flight. onReady is called
-  // without the lock when rows become ready for a consumer that has taken
-  // all there was (see WalkEngine); it must not throw.
+  // without the lock when rows worth a pass of the consumer become ready
+  // after it has taken all there was (see WalkEngine); it must not throw.
+  // Worth a pass: the walk's first rows, its end, or a quarter of the rows
+  // it may have in flight, so that a consumer is woken a few times a walk
+  // rather than for every block.
   RowQueue(std::size_t blocks, std::function<void()> onReady);
 
   // Drops the walk in flight and opens a new one. A block is late once it
@@ -159,6 +162,8 @@ private:
   bool CanCut() const;
   bool Pending() const;
   bool DueReady() const;
+  bool WorthAPass() const;
+  void AdvanceReady();
   std::chrono::nanoseconds LateAfter() const;
   bool Late(const Block &b, Clock::time_point now) const;
   std::int64_t LateBlock(Clock::time_point now, Clock::time_point &next) const;
@@ -191,6 +196,12 @@ private:
   // Blocks [takenSeq_, claimSeq_) are taken by workers or finished, blocks
   // [claimSeq_, cutSeq_) are cut and wait for a worker.
   std::int64_t takenSeq_ = 0, claimSeq_ = 0, cutSeq_ = 0;
+  // Blocks [takenSeq_, readyEnd_) are finished, readyRows_ rows in all,
+  // readyLast_ when the last of them ends the walk; a pass is worth it from
+  // passRows_ rows on.
+  std::int64_t readyEnd_ = 0;
+  std::size_t readyRows_ = 0, passRows_ = 1;
+  bool readyLast_ = false;
   std::int64_t rowsInFlight_ = 0, peakRowsInFlight_ = 0;
   std::chrono::nanoseconds lateAfter_ = std::chrono::nanoseconds::max();
   std::chrono::nanoseconds blockTime_{0}; // the walk's average, from firsts

@@ -64,9 +64,11 @@
 class WalkEngine {
 public:
   // Starts `threads` workers, fewer where a thread cannot be started, down to
-  // none. onReady: called once rows (or the end of the walk) become ready
-  // after a Take() that left nothing to take, and after Start() and each
-  // Take() that leaves more to compute when there are no workers.
+  // none. onReady: called once rows worth a pass become ready after a
+  // Take() that left nothing worth one (the walk's first rows, its end, or
+  // a quarter of the rows it may have in flight; rows short of that wait
+  // for the consumer's next look), and after Start() and each Take() that
+  // leaves more to compute when there are no workers.
   explicit WalkEngine(int threads = UsableCpus(),
                       std::function<void()> onReady = {});
   // Cancels the walk and joins the workers, within a poll of a long row.
