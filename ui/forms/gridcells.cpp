@@ -29,7 +29,8 @@ QString GridCells::Text(int col, int row) const {
 
 void GridCells::AppendText(int col, int row, std::u16string &out) const {
   if (row > 0 && col >= 0 && col < Columns() && row < rows_ &&
-      FromSource(row) && !texts_.contains(QPoint(col, row))) {
+      FromSource(row) &&
+      (texts_.isEmpty() || !texts_.contains(QPoint(col, row)))) {
     source_->AppendCellText(col, row - 1, out);
     return;
   }
