@@ -354,6 +354,8 @@ void TForm1::SaveTable() {
       askFileName_ ? askFileName_() : AskSaveFile(this, saveFolder_);
   if (choice.fileName.isEmpty())
     return;
+  if (walk_->Running()) // started before the dialog, still going
+    throw EWindowBusy(uitext::kSaveWhileWalking);
   const bool wholeTable = !StringGrid1->SelectsSeveralCells();
   save_->Start(choice.fileName, QString::fromStdString(separator_),
                StringGrid1->LinesForFile(wholeTable, choice.fullValues));
