@@ -100,7 +100,8 @@ TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
   };
   const Case cases[] = {
       {"every difference zero", 1e-10, 1e-10, 20, {"1E-10", "1E-9"}},
-      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "0,01"}},
+      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "1E-2"}},
+      {"across one", 3e-3, 2e4, 40, {"1E-3", "1E+0", "1E+1", "1E+5"}},
       {"singles' whole range, little room", 1e-45, 1e38, 12, {}},
   };
   for (const Case &c : cases) {
@@ -117,6 +118,25 @@ TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
     for (const QString &label : c.some)
       EXPECT_TRUE(ticks.labels.contains(label)) << label.toStdString();
   }
+}
+
+// A label of the logarithmic axis: a power of ten in the exponent form.
+const QRegularExpression kPowerOfTen(R"(^1E[+-]\d{1,2}$)");
+
+TEST(AxisTicks, EveryDecadeLabelIsAPowerOfTen) {
+  // One form from the smallest single to the largest: never "0,0001"
+  // beside "1E-6".
+  QStringList all;
+  for (int e = -46; e <= 39; ++e)
+    all << DecadeLabel(e, kComma);
+  for (const QString &label : all)
+    EXPECT_TRUE(kPowerOfTen.match(label).hasMatch()) << label.toStdString();
+  EXPECT_EQ(QStringList(all).removeDuplicates(), 0);
+  EXPECT_EQ(DecadeLabel(0, kComma), "1E+0");
+  EXPECT_EQ(DecadeLabel(-4, kComma), "1E-4");
+  EXPECT_EQ(DecadeLabel(12, kComma), "1E+12");
+  EXPECT_EQ(DecadeLabel(-45, kComma), "1E-45");
+  EXPECT_EQ(DecadeLabel(-6, PlotLocale(QLocale::c())), "1E-6");
 }
 
 TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
@@ -319,6 +339,12 @@ QStringList XLabels(QChart *chart) {
       ->categoriesLabels();
 }
 
+QStringList LogLabels(PlotWindow *plot) {
+  return static_cast<QCategoryAxis *>(
+             plot->DifferenceChart()->axes(Qt::Vertical).front())
+      ->categoriesLabels();
+}
+
 class Plot : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -390,6 +416,7 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
       {"empty", "5", "1", "0,1", "10"},
       {"one row", "0,5", "0,5", "0,1", "10"},
       {"the default", "0,1", "1,0", "0,1", "10"},
+      {"many decades", "-2", "2", "0,01", "10"},
       {"huge", "1e18", "1e19", "1e17", "1"},
       {"tiny", "1e-12", "2e-12", "1e-14", "3"},
       {"a million rows", "0", "1", "0,000001", "10"},
@@ -413,6 +440,12 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
         }
       }
     }
+    // Every label of the logarithmic axis in one form.
+    const QStringList powers = LogLabels(plot);
+    SCOPED_TRACE(powers.join(" | ").toStdString());
+    EXPECT_GE(powers.size(), 2);
+    for (const QString &label : powers)
+      EXPECT_TRUE(kPowerOfTen.match(label).hasMatch()) << label.toStdString();
     // The same x ticks over plot areas that line up to the pixel.
     EXPECT_EQ(XLabels(plot->ValuesChart()), XLabels(plot->DifferenceChart()));
     EXPECT_NEAR(plot->ValuesChart()->plotArea().left(),

@@ -45,9 +45,8 @@ AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
   AxisTicks ticks;
   ticks.step = decades;
   for (int e = low; e <= high; e += decades) {
-    const double power = std::pow(10.0, e);
     ticks.values.push_back(e);
-    ticks.labels << TickLabel(power, power, power, locale);
+    ticks.labels << DecadeLabel(e, locale);
   }
   return ticks;
 }
@@ -59,6 +58,11 @@ QLocale PlotLocale(const QLocale &regional) {
   locale.setNumberOptions(QLocale::OmitGroupSeparator |
                           QLocale::OmitLeadingZeroInExponent);
   return locale;
+}
+
+QString DecadeLabel(int exponent, const QLocale &locale) {
+  // Precision 0 rounds a power that pow() misses by an ulp back onto it.
+  return locale.toString(std::pow(10.0, exponent), 'E', 0);
 }
 
 QString TickLabel(double value, double step, double largest,

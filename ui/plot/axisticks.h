@@ -1,11 +1,12 @@
 #pragma once
 
 // The ticks of the plot's axes and their labels, written the way a reader
-// takes them in at a glance at any magnitude: a fixed form ("0,25", "-3",
-// "12000") between 1E-4 and 1E+6, and for whole steps up to 1E+9, an
-// exponent form beyond ("1,5E+20", "1E-12"), never a group separator, the
-// given locale's decimal separator, and never a "-0" from a rounding error;
-// and how many of them fit along an axis of so many pixels.
+// takes them in at a glance at any magnitude: on a linear axis a fixed form
+// ("0,25", "-3", "12000") between 1E-4 and 1E+6, and for whole steps up to
+// 1E+9, an exponent form beyond ("1,5E+20", "1E-12"); on the logarithmic
+// one the exponent form throughout ("1E-6", "1E+0"); never a group
+// separator, the given locale's decimal separator, and never a "-0" from a
+// rounding error; and how many of them fit along an axis of so many pixels.
 
 #include <QLocale>
 #include <QStringList>
@@ -40,10 +41,18 @@ int DecadesPerTick(double low, double high, int maxTicks);
 AxisTicks FittingTicks(double low, double high, double length, bool across,
                        const QFont &font, const QLocale &locale);
 
+// The label of the tick at 10^exponent on a logarithmic axis, in one form
+// at every magnitude: "1E-12", "1E+0", "1E+3", never "0,0001" beside
+// "1E-6". The exponent is what a reader compares along the axis: this form
+// gives it at full size, where the fixed form hides it in a count of zeros
+// and a superscript ("10⁻¹²") shrinks it to a few pixels; and it is the
+// exponent form the table and the linear axes write ("1,5E+20").
+QString DecadeLabel(int exponent, const QLocale &locale);
+
 // The ticks of a logarithmic axis whose values are decimal exponents, as
 // many as fit stacked along `length` pixels: every few decades, from the one
 // at or below `tiny` to the one at or above `big` (both > 0), labelled with
-// the powers ("1E-10").
+// DecadeLabel.
 AxisTicks FittingDecadeTicks(double tiny, double big, double length,
                              const QFont &font, const QLocale &locale);
 

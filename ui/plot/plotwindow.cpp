@@ -166,7 +166,7 @@ void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
   // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
-  // ticks at powers of ten are labelled with the powers.
+  // ticks at powers of ten are labelled with the powers, all as "1E-6".
   AddAxes(differences_, "|Y − S|", {difference_, zeros_});
 }
 
