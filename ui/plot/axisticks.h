@@ -35,11 +35,25 @@ QString TickLabel(double value, double step, double largest,
 // `high` (both > 0) stand so that at most `maxTicks` of them fall inside.
 int DecadesPerTick(double low, double high, int maxTicks);
 
+// `inside`, LinearTicks over [low, high], with a tick of its step added
+// at or below `low` and at or above `high` where none stands there: the
+// ticks of an axis that starts and ends on a labelled tick. A bound within
+// a thousandth of a step beyond a tick counts as on it.
+AxisTicks EnclosingTicks(const AxisTicks &inside, double low, double high,
+                         const QLocale &locale);
+
+enum class TickSpan {
+  Inside,    // the ticks within [low, high]
+  Enclosing, // and one more at either end, as EnclosingTicks
+};
+
 // As many linear ticks over [low, high] as fit along `length` pixels with
-// room around each label in `font`: labels side by side along x (`across`),
-// stacked with a line between them along y.
+// room between neighbouring labels in `font`: side by side along x
+// (`across`) with a few characters between them, stacked along y a line
+// apart. `length` spans [low, high], or the enclosing ticks.
 AxisTicks FittingTicks(double low, double high, double length, bool across,
-                       const QFont &font, const QLocale &locale);
+                       const QFont &font, const QLocale &locale,
+                       TickSpan span = TickSpan::Inside);
 
 // The label of the tick at 10^exponent on a logarithmic axis, in one form
 // at every magnitude: "1E-12", "1E+0", "1E+3", never "0,0001" beside
