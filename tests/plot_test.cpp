@@ -84,6 +84,31 @@ TEST(AxisTicks, LabelsReadAtEveryMagnitude) {
       LinearTicks(0, 1, 6, PlotLocale(QLocale::c())).labels.contains("0.2"));
 }
 
+TEST(AxisTicks, EnclosingTicksStandAtOrBeyondTheEnds) {
+  struct Case {
+    const char *what;
+    double low, high;
+    QStringList labels;
+  };
+  const Case cases[] = {
+      {"off the ticks", 0.13, 0.97, {"0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
+      {"a walk's last x past b, not on to 1,2",
+       0.1,
+       1.0000001,
+       {"0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
+      {"on the ticks", -2, 2, {"-2", "-1", "0", "1", "2"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisTicks inside = LinearTicks(c.low, c.high, 5, kComma);
+    const AxisTicks ticks = EnclosingTicks(inside, c.low, c.high, kComma);
+    EXPECT_EQ(ticks.labels, c.labels);
+    EXPECT_EQ(ticks.step, inside.step);
+    EXPECT_LE(ticks.values.front(), c.low);
+    EXPECT_GE(ticks.values.back(), c.high - 1e-3 * ticks.step);
+  }
+}
+
 TEST(AxisTicks, DecadesPerTickKeepsToTheCount) {
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 8), 1);
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 4), 2); // 1E-10, 1E-8, 1E-6, 1E-4
@@ -149,6 +174,9 @@ TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
   EXPECT_EQ(PositiveRange({{0, 3e-7}, {1, 2e-9}, {2, 1e-3}}),
             std::pair(2e-9, 1e-3));
   EXPECT_EQ(PositiveRange({}), std::pair(1e-10, 1e-10)) << "all zero";
+  // 7 pixels of room either side of a 100-pixel axis over [0, 86].
+  EXPECT_EQ(WithRoom(0, 86, 100, 7), std::pair(-7.0, 93.0));
+  EXPECT_EQ(WithRoom(0, 1, 20, 7), std::pair(0.0, 1.0)) << "too short";
   struct Case {
     double low, high, scale;
   };
@@ -456,19 +484,83 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
   }
 }
 
-TEST_F(Plot, XRangeIsExactlyTheData) {
+TEST_F(Plot, XAxisStartsOnATickWithRoomForTheEdgeMarkers) {
+  struct Case {
+    const char *what, *a, *b, *h;
+  };
+  const Case cases[] = {
+      {"the default", "0,1", "1,0", "0,1"},
+      {"off the ticks", "0,13", "0,97", "0,07"},
+      {"one row", "0,5", "0,5", "0,1"},
+      {"many decades", "-2", "2", "0,01"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Compute(c.a, c.b, c.h, "10");
+    PlotWindow *plot = Open();
+    const SeriesTable &table = form->Table();
+    const double first = table.Row(0).x, last = table.Row(table.Size() - 1).x;
+    for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+      auto *x =
+          static_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).front());
+      const QStringList labels = x->categoriesLabels();
+      SCOPED_TRACE(labels.join(" | ").toStdString());
+      ASSERT_GE(labels.size(), 2);
+      // The outer ticks at or beyond the data, labelled and on show.
+      const double low = x->endValue(labels.front()),
+                   high = x->endValue(labels.back());
+      EXPECT_LE(low, first);
+      EXPECT_GE(high, last - 1e-6 * (high - low));
+      const QStringList texts = ChartTexts(chart);
+      EXPECT_TRUE(texts.contains(labels.front()));
+      EXPECT_TRUE(texts.contains(labels.back()));
+      // Beyond them, room for half a marker (the zeros' are 9 pixels
+      // wide), and little more.
+      const double perPixel = (x->max() - x->min()) / chart->plotArea().width();
+      EXPECT_GE((std::min(low, first) - x->min()) / perPixel, 5);
+      EXPECT_GE((x->max() - std::max(high, last)) / perPixel, 5);
+      EXPECT_LE((low - x->min()) / perPixel, 12);
+      EXPECT_LE((x->max() - high) / perPixel, 12);
+    }
+    plot->close();
+  }
+}
+
+TEST_F(Plot, TheLegendTellsSolidYFromDashedS) {
   form->Button1->click();
   WaitForWalk(*form);
   PlotWindow *plot = Open();
-  const auto *x = static_cast<QCategoryAxis *>(
-      plot->ValuesChart()->axes(Qt::Horizontal).front());
-  EXPECT_EQ(x->min(), double(form->Table().Row(0).x));
-  EXPECT_EQ(x->max(), double(form->Table().Row(9).x));
+  const auto values = plot->Legend(plot->ValuesChart());
+  ASSERT_EQ(values.size(), 2);
+  EXPECT_EQ(values[0].name, "Y(x)");
+  EXPECT_EQ(values[1].name, "S(x), n = 10");
+  // Each sample is drawn with its line's own pen: solid Y, dashed S.
+  EXPECT_EQ(values[0].pen, plot->FunctionSeries()->pen());
+  EXPECT_EQ(values[1].pen, plot->SeriesSeries()->pen());
+  EXPECT_EQ(values[0].pen.style(), Qt::SolidLine);
+  EXPECT_EQ(values[1].pen.style(), Qt::DashLine);
+  // Long enough for two dashes and their gaps.
+  const QList<qreal> dashes = values[1].pen.dashPattern();
+  const qreal period = (dashes.value(0) + dashes.value(1)) *
+                       std::max<qreal>(values[1].pen.widthF(), 1);
+  EXPECT_GE(values[1].sampleLength, 2 * period);
+  const QStringList texts = ChartTexts(plot->ValuesChart());
+  for (const auto &entry : values) {
+    EXPECT_TRUE(entry.shown);
+    EXPECT_TRUE(texts.contains(entry.name)) << entry.name.toStdString();
+  }
+  // The zeros' entry is on show while there are zeros.
+  const auto differences = plot->Legend(plot->DifferenceChart());
+  ASSERT_EQ(differences.size(), 2);
+  EXPECT_EQ(differences[0].pen, plot->DifferenceSeries()->pen());
+  EXPECT_TRUE(differences[1].shown);
+  EXPECT_TRUE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
   plot->close();
-  Compute("0,5", "0,5", "0,1", "10");
+  Compute("1,5", "2", "0,25", "10"); // S far from Y: no zeros
   plot = Open();
-  EXPECT_LT(x->min(), 0.5); // a single row sits in the middle
-  EXPECT_DOUBLE_EQ(x->max() - 0.5, 0.5 - x->min());
+  ASSERT_TRUE(plot->ZeroDifferenceSeries()->points().isEmpty());
+  EXPECT_FALSE(plot->Legend(plot->DifferenceChart())[1].shown);
+  EXPECT_FALSE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
 }
 
 TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
@@ -557,9 +649,8 @@ TEST_F(Plot, F2PlotsTheRowsOfTheTable) {
     EXPECT_LT(p.y(), plot->DifferenceSeries()->at(0).y());
   }
   EXPECT_EQ(zeros[0].x(), double(form->Table().Row(1).x));
-  for (QLegendMarker *marker :
-       plot->DifferenceChart()->legend()->markers(plot->ZeroDifferenceSeries()))
-    EXPECT_TRUE(marker->isVisible()) << "the legend names the zeros";
+  EXPECT_TRUE(plot->Legend(plot->DifferenceChart()).back().shown)
+      << "the legend names the zeros";
 
   // A new click: the open plot follows the table when the walk ends.
   form->Edit1->setText("0,5");

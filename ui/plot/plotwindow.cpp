@@ -16,11 +16,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -34,6 +38,11 @@ constexpr int kMarkersUpTo = 40;         // points are marked on short runs
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
 constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
 const QMargins kChartMargins{6, 4, 8, 4};
+// Pixels beyond the outermost ticks, so that the markers standing on them
+// show whole (the zeros' triangles are the widest).
+constexpr double kEdgeRoom = 7;
+// A legend sample's length: two periods of the dashed pen at least.
+constexpr qreal kSampleLength = 30;
 
 const QColor kFunctionColor(0, 90, 200);
 const QColor kSeriesColor(235, 80, 0);
@@ -95,6 +104,8 @@ QChart *MakeChart(const QLocale &locale) {
   chart->setLocalizeNumbers(true); // the regional decimal separator
   chart->setLocale(locale);
   chart->setMargins(kChartMargins);
+  // No grey frame around the white: its room goes to the plot.
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->setBackgroundRoundness(0);
   return chart;
 }
@@ -129,6 +140,129 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
 
 } // namespace
 
+// The legend along the top of a chart, of our own: QChart's shows each
+// series as a colour square, so that a solid and a dashed line of it read
+// alike. Each entry is a sample drawn with its series' own pen (a stretch
+// of the line, solid or dashed, or the scatter's marker) and its name;
+// entries that do not fit across the chart go on to another row, so none
+// is elided.
+class PlotWindow::PenLegend {
+public:
+  explicit PenLegend(QChart *chart) : chart_(chart) {
+    chart->legend()->hide();
+  }
+
+  void Add(QXYSeries *series) {
+    Entry entry{series, nullptr, new QGraphicsTextItem(chart_)};
+    entry.text->document()->setDocumentMargin(0);
+    entry.text->setFont(chart_->legend()->font());
+    entry.text->setDefaultTextColor(chart_->legend()->labelColor());
+    if (auto *scatter = qobject_cast<QScatterSeries *>(series)) {
+      const qreal size = scatter->markerSize();
+      auto *marker = new QGraphicsPolygonItem(
+          QPolygonF({QPointF(0, size), QPointF(size / 2, 0),
+                     QPointF(size, size)}),
+          chart_);
+      marker->setPen(QPen(scatter->borderColor()));
+      marker->setBrush(scatter->color());
+      entry.sample = marker;
+    } else {
+      auto *line = new QGraphicsLineItem(0, 0, kSampleLength, 0, chart_);
+      line->setPen(series->pen());
+      entry.sample = line;
+    }
+    for (QGraphicsItem *item : {entry.sample, static_cast<QGraphicsItem *>(entry.text)})
+      item->setZValue(10); // above the chart's background
+    entries_.push_back(entry);
+  }
+
+  void SetShown(const QXYSeries *series, bool shown) {
+    for (Entry &entry : entries_)
+      if (entry.series == series)
+        entry.shown = shown;
+  }
+
+  // Sets the names the series have now and lays the entries out in
+  // centred rows from `top` across the chart; returns the rows' height.
+  qreal Layout(qreal top) {
+    constexpr qreal kGap = 5, kBetween = 14;
+    const qreal width = chart_->size().width() - 8;
+    struct Row {
+      std::vector<Entry *> entries;
+      qreal width = 0;
+    };
+    std::vector<Row> rows;
+    for (Entry &entry : entries_) {
+      entry.sample->setVisible(entry.shown);
+      entry.text->setVisible(entry.shown);
+      if (!entry.shown)
+        continue;
+      entry.text->setPlainText(entry.series->name());
+      const qreal each = Width(entry);
+      if (rows.empty() ||
+          (!rows.back().entries.empty() &&
+           rows.back().width + kBetween + each > width))
+        rows.emplace_back();
+      Row &row = rows.back();
+      row.width += (row.entries.empty() ? 0 : kBetween) + each;
+      row.entries.push_back(&entry);
+    }
+    qreal y = top;
+    for (const Row &row : rows) {
+      qreal height = 0;
+      for (const Entry *entry : row.entries)
+        height = std::max({height, entry->text->boundingRect().height(),
+                           entry->sample->boundingRect().height()});
+      qreal x = (chart_->size().width() - row.width) / 2;
+      for (Entry *entry : row.entries) {
+        const QRectF sample = entry->sample->boundingRect();
+        const QRectF text = entry->text->boundingRect();
+        entry->sample->setPos(x - sample.left(), y + (height - sample.height()) / 2 - sample.top());
+        entry->text->setPos(x + SampleWidth(*entry) + kGap,
+                            y + (height - text.height()) / 2);
+        x += Width(*entry) + kBetween;
+      }
+      y += height + 2;
+    }
+    return y - top;
+  }
+
+  QList<LegendEntry> Entries() const {
+    QList<LegendEntry> entries;
+    for (const Entry &entry : entries_) {
+      QPen pen;
+      if (auto *line = dynamic_cast<QGraphicsLineItem *>(entry.sample))
+        pen = line->pen();
+      else if (auto *shape =
+                   dynamic_cast<QAbstractGraphicsShapeItem *>(entry.sample))
+        pen = shape->pen();
+      entries.append({entry.text->toPlainText(), pen, SampleWidth(entry),
+                      entry.text->isVisible()});
+    }
+    return entries;
+  }
+
+private:
+  struct Entry {
+    QXYSeries *series;
+    QGraphicsItem *sample;
+    QGraphicsTextItem *text;
+    bool shown = true;
+  };
+
+  static qreal SampleWidth(const Entry &entry) {
+    if (auto *line = dynamic_cast<QGraphicsLineItem *>(entry.sample))
+      return line->line().length();
+    return entry.sample->boundingRect().width();
+  }
+  static qreal Width(const Entry &entry) {
+    return SampleWidth(entry) + 5 + entry.text->boundingRect().width();
+  }
+
+  QChart *chart_;
+  std::vector<Entry> entries_;
+};
+
 PlotWindow::PlotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
@@ -150,6 +284,9 @@ void PlotWindow::BuildValuesChart(const QLocale &locale) {
   function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
   series_ = AddLine(values_, "S(x)", Pen(kSeriesColor, 2, Qt::DashLine));
   AddAxes(values_, "Y, S", {function_, series_});
+  valuesLegend_ = std::make_unique<PenLegend>(values_);
+  valuesLegend_->Add(function_);
+  valuesLegend_->Add(series_);
 }
 
 void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
@@ -168,6 +305,9 @@ void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
   // ticks at powers of ten are labelled with the powers, all as "1E-6".
   AddAxes(differences_, "|Y − S|", {difference_, zeros_});
+  differencesLegend_ = std::make_unique<PenLegend>(differences_);
+  differencesLegend_->Add(difference_);
+  differencesLegend_->Add(zeros_);
 }
 
 QBoxLayout *PlotWindow::BuildTermsRow() {
@@ -222,6 +362,14 @@ void PlotWindow::CloseOnEsc() {
 }
 
 PlotWindow::~PlotWindow() { recalculation_.Cancel(); }
+
+QList<PlotWindow::LegendEntry> PlotWindow::Legend(const QChart *chart) const {
+  if (chart == values_)
+    return valuesLegend_->Entries();
+  if (chart == differences_)
+    return differencesLegend_->Entries();
+  return {};
+}
 
 void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
   recalculation_.Cancel();
@@ -318,8 +466,7 @@ void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
 
   std::tie(tinyDiff_, bigDiff_) = PositiveRange(diff);
   zeroX_ = zeroX;
-  for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
-    marker->setVisible(!zeroX_.empty());
+  differencesLegend_->SetShown(zeros_, !zeroX_.empty());
   series_->setName(QString("S(x), n = %1").arg(shownTerms_));
   Arrange();
   emit Redrawn();
@@ -337,6 +484,10 @@ void PlotWindow::ShowProgress() {
 
 void PlotWindow::Arrange() {
   arrange_.stop();
+  // The legends' rows first: they take the charts' tops.
+  valuesTop_ = kChartMargins.top() + valuesLegend_->Layout(kChartMargins.top());
+  differencesTop_ =
+      kChartMargins.top() + differencesLegend_->Layout(kChartMargins.top());
   const QLocale locale = values_->locale();
   const QFont font = AxisOf(values_, Qt::Horizontal)->labelsFont();
   // The plot area of the last layout, or a guess before the first one.
@@ -344,21 +495,27 @@ void PlotWindow::Arrange() {
   if (area.width() < 50 || area.height() < 30)
     area =
         QRectF(0, 0, valuesView_->width() - 110, valuesView_->height() - 110);
-  const AxisTicks xTicks =
-      FittingTicks(xLow_, xHigh_, area.width(), true, font, locale);
+  // The x axis starts and ends on a labelled tick, with room beyond for the
+  // markers standing there.
+  const AxisTicks xTicks = FittingTicks(xLow_, xHigh_, area.width(), true,
+                                        font, locale, TickSpan::Enclosing);
+  const auto [xFrom, xTo] =
+      WithRoom(std::min(xTicks.values.front(), xLow_),
+               std::max(xTicks.values.back(), xHigh_), area.width(), kEdgeRoom);
   const AxisTicks yTicks =
       FittingTicks(yLow_, yHigh_, area.height(), false, font, locale);
   for (QChart *chart : {values_, differences_})
-    SetTicks(AxisOf(chart, Qt::Horizontal), xLow_, xHigh_, xTicks, xScale_);
+    SetTicks(AxisOf(chart, Qt::Horizontal), xFrom, xTo, xTicks, xScale_);
   SetTicks(AxisOf(values_, Qt::Vertical), yLow_, yHigh_, yTicks, yScale_);
-  // Room on the right for half the last x label, which stands on the edge.
+  // Room on the right for half the last x label, which stands on the last
+  // tick.
   rightMargin_ = kChartMargins.right();
   if (!xTicks.labels.isEmpty())
     rightMargin_ = std::max(
         rightMargin_,
         static_cast<int>(
             QFontMetricsF(font).horizontalAdvance(xTicks.labels.back()) / 2 +
-            4));
+            4 - kEdgeRoom));
   ArrangeDifferences();
   AlignPlotAreas();
 }
@@ -376,17 +533,24 @@ void PlotWindow::ArrangeDifferences() {
   for (const double x : zeroX_)
     zeros.append(QPointF(x * xScale_, floor));
   zeros_->replace(zeros);
-  // A little room below the floor, so that its markers show whole.
-  SetTicks(dy, floor - 0.05 * (top - floor), top, ticks);
+  // Room below the floor and above the top, so that their markers show
+  // whole.
+  const auto [from, to] = WithRoom(floor, top, height, kEdgeRoom);
+  SetTicks(dy, from, to, ticks);
 }
 
 void PlotWindow::AlignPlotAreas() {
   // Each chart lays itself out; then the one whose axis labels are
   // narrower moves its plot area in to match the other.
-  QMargins base = kChartMargins;
-  base.setRight(rightMargin_);
+  const auto base = [this](const QChart *chart) {
+    QMargins margins = kChartMargins;
+    margins.setRight(rightMargin_);
+    margins.setTop(static_cast<int>(
+        std::ceil(chart == values_ ? valuesTop_ : differencesTop_)));
+    return margins;
+  };
   for (QChart *chart : {values_, differences_}) {
-    chart->setMargins(base);
+    chart->setMargins(base(chart));
     chart->layout()->activate();
   }
   const qreal left =
@@ -394,7 +558,7 @@ void PlotWindow::AlignPlotAreas() {
   const qreal right =
       std::min(values_->plotArea().right(), differences_->plotArea().right());
   for (QChart *chart : {values_, differences_}) {
-    QMargins margins = base;
+    QMargins margins = base(chart);
     margins.setLeft(margins.left() + static_cast<int>(std::lround(
                                          left - chart->plotArea().left())));
     margins.setRight(margins.right() + static_cast<int>(std::lround(

@@ -17,14 +17,17 @@
 #include "ui/plot/decimation.h"
 #include "ui/plot/recalculation.h"
 
+#include <QPen>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QBoxLayout;
+class QXYSeries;
 class QChart;
 class QChartView;
 class QLabel;
@@ -69,6 +72,17 @@ public:
   QChart *ValuesChart() const { return values_; }
   QChart *DifferenceChart() const { return differences_; }
 
+  // What a chart's legend shows, entry by entry: the series' name, the pen
+  // its sample is drawn with (a line's own pen, a marker's outline), the
+  // sample's length, and whether the entry is on show.
+  struct LegendEntry {
+    QString name;
+    QPen pen;
+    qreal sampleLength;
+    bool shown;
+  };
+  QList<LegendEntry> Legend(const QChart *chart) const;
+
 signals:
   // The picture has changed, or the note tells why it could not.
   void Redrawn();
@@ -79,6 +93,8 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  class PenLegend;
+
   // The constructor's steps, in the order the widgets are made.
   void BuildValuesChart(const QLocale &locale);
   void BuildDifferencesChart(const QLocale &locale);
@@ -106,6 +122,8 @@ private:
   QLineSeries *series_;
   QLineSeries *difference_;
   QScatterSeries *zeros_;
+  std::unique_ptr<PenLegend> valuesLegend_;
+  std::unique_ptr<PenLegend> differencesLegend_;
   QSpinBox *terms_;
   QLabel *note_;
 
@@ -119,6 +137,7 @@ private:
   double yLow_ = 0, yHigh_ = 1;       // Y and S on show, with a little room
   double xScale_ = 1, yScale_ = 1;
   int rightMargin_ = 0;
+  qreal valuesTop_ = 0, differencesTop_ = 0; // the legends' rows and above
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table
   std::int32_t shownTerms_ = 0; // the n of the S on show
   bool empty_ = true;
