@@ -169,7 +169,11 @@ AxisTicks FittingTicks(double low, double high, double length, bool across,
     const double covered = span == TickSpan::Enclosing
                                ? ticks.values.back() - ticks.values.front()
                                : high - low;
-    if (ticks.step / covered * length >= need)
+    // A chart cuts a label along x to its share of the axis: a tick's, and
+    // one more for the axis's start, less a padding either side.
+    const double share =
+        length / static_cast<double>(ticks.values.size() + 1) - 10;
+    if (ticks.step / covered * length >= need && (!across || widest <= share))
       return ticks;
   }
   return ticksFor(1);

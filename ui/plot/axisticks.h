@@ -49,8 +49,9 @@ enum class TickSpan {
 
 // As many linear ticks over [low, high] as fit along `length` pixels with
 // room between neighbouring labels in `font`: side by side along x
-// (`across`) with a few characters between them, stacked along y a line
-// apart. `length` spans [low, high], or the enclosing ticks.
+// (`across`) with a few characters between them and none wider than its
+// share of the axis (which is where a chart cuts it to "…"), stacked along
+// y a line apart. `length` spans [low, high], or the enclosing ticks.
 AxisTicks FittingTicks(double low, double high, double length, bool across,
                        const QFont &font, const QLocale &locale,
                        TickSpan span = TickSpan::Inside);
