@@ -484,6 +484,54 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
   }
 }
 
+TEST_F(Plot, AtItsMinimumSizeNothingIsElided) {
+  // Qt Charts elides an axis's labels and title once the chart is too low
+  // for them, and hides x labels that would overlap: at the smallest size
+  // every label of every axis is on show, whole.
+  struct Case {
+    const char *what, *a, *b, *h, *n;
+  };
+  const Case cases[] = {
+      {"the default", "0,1", "1,0", "0,1", "10"},
+      {"many decades", "-2", "2", "0,01", "10"},
+      {"a million rows", "0", "1", "0,000001", "10"},
+      {"huge", "1e18", "1e19", "1e17", "1"},
+      {"tiny", "1e-12", "2e-12", "1e-14", "3"},
+      {"long labels", "10000000", "10001000", "1", "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Compute(c.a, c.b, c.h, c.n);
+    PlotWindow *plot = Open();
+    plot->resize(plot->minimumSize());
+    QTest::qWait(50);
+    ASSERT_EQ(plot->size(), plot->minimumSize());
+    for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+      const QStringList texts = ChartTexts(chart);
+      SCOPED_TRACE(texts.join(" | ").toStdString());
+      for (const QString &text : texts)
+        EXPECT_FALSE(text.contains("…") || text.contains("...")) << "elided";
+      for (const char *title : {"x", chart == plot->ValuesChart()
+                                          ? "Y, S"
+                                          : "|Y − S|"})
+        EXPECT_TRUE(texts.contains(title)) << title;
+      for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
+        const QStringList labels = static_cast<QCategoryAxis *>(
+                                       chart->axes(along).front())
+                                       ->categoriesLabels();
+        EXPECT_GE(labels.size(), 2) << along;
+        for (const QString &label : labels)
+          EXPECT_TRUE(texts.contains(label)) << label.toStdString();
+      }
+      for (const auto &entry : plot->Legend(chart))
+        if (entry.shown) {
+          EXPECT_TRUE(texts.contains(entry.name)) << entry.name.toStdString();
+        }
+    }
+    plot->close();
+  }
+}
+
 TEST_F(Plot, XAxisStartsOnATickWithRoomForTheEdgeMarkers) {
   struct Case {
     const char *what, *a, *b, *h;

@@ -2,6 +2,7 @@
 
 #include "ui/plot/axisticks.h"
 #include "ui/plot/plotplacement.h"
+#include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
@@ -23,6 +24,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -35,8 +37,14 @@
 namespace {
 
 constexpr int kMarkersUpTo = 40;         // points are marked on short runs
+// A new n waits this long for the computation running, then abandons it.
+constexpr int kCoalesceMs = 150;
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
 constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
+// A chart's least height in lines of its labels: a legend row, the x
+// labels and title, which Qt Charts elides ("…") once they take more than
+// 40 % of the height below the legend, and a plot area for two y labels.
+constexpr int kChartLines = 11;
 const QMargins kChartMargins{6, 4, 8, 4};
 // Pixels beyond the outermost ticks, so that the markers standing on them
 // show whole (the zeros' triangles are the widest).
@@ -114,7 +122,9 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   auto *view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
   // Room for the legend, both axes and a few ticks, so none is elided.
-  view->setMinimumSize(200, 160);
+  const QFontMetrics metrics(
+      chart->axes(Qt::Horizontal).front()->labelsFont());
+  view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
   return view;
 }
@@ -267,7 +277,6 @@ PlotWindow::PlotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(uitext::kPlotTitle);
-  setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
   BuildValuesChart(locale);
   BuildDifferencesChart(locale);
@@ -275,6 +284,8 @@ PlotWindow::PlotWindow(QWidget *parent)
   BuildLayout(termsRow);
   ConnectSignals();
   CloseOnEsc();
+  // At least what the rows and the charts need.
+  setMinimumSize(kSmallestSize.expandedTo(layout()->minimumSize()));
 }
 
 void PlotWindow::BuildValuesChart(const QLocale &locale) {
@@ -315,18 +326,34 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
   terms_->setToolTip(uitext::kTermsTip);
+  termsSlider_ = new QSlider(Qt::Horizontal, this);
+  termsSlider_->setRange(0, LastTermsPosition());
+  termsSlider_->setPageStep(5);
+  termsSlider_->setFocusPolicy(Qt::StrongFocus);
+  termsSlider_->setToolTip(
+      QString(uitext::kTermsSliderTip).arg(TermsAt(LastTermsPosition())));
+  termsSlider_->setAccessibleName(uitext::kTermsLabel);
+  termsSlider_->setMinimumWidth(60);
   note_ = new QLabel(this);
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   note_->setWordWrap(true);
+  // A line kept for the note, so that the plots do not jump when it comes
+  // and goes.
+  note_->setMinimumHeight(note_->fontMetrics().lineSpacing());
   auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
+  // Tab goes from the field to the slider.
+  setTabOrder(terms_, termsSlider_);
 
   auto *row = new QHBoxLayout;
   row->addWidget(termsLabel);
   row->addWidget(terms_);
-  row->addSpacing(12);
-  row->addWidget(note_, 1);
-  return row;
+  row->addWidget(termsSlider_, 1);
+  auto *rows = new QVBoxLayout;
+  rows->setSpacing(2);
+  rows->addLayout(row);
+  rows->addWidget(note_);
+  return rows;
 }
 
 void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
@@ -345,6 +372,12 @@ void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
 
 void PlotWindow::ConnectSignals() {
   connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
+  // The slider sets the field, which computes; the field moves the slider
+  // without a word back, so that an n between the slider's steps stays.
+  connect(termsSlider_, &QSlider::valueChanged, this,
+          [this](int position) { terms_->setValue(TermsAt(position)); });
+  restart_.setSingleShot(true);
+  connect(&restart_, &QTimer::timeout, this, &PlotWindow::StartPending);
   progress_.setInterval(200);
   connect(&progress_, &QTimer::timeout, this, &PlotWindow::ShowProgress);
   // Arranging waits for the layout to give the views their sizes.
@@ -395,19 +428,28 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
   xScale_ = ScaleFor(xLow_, xHigh_);
   tableTerms_ = std::max(terms, 0); // every n below 1 sums no term
   shownTerms_ = tableTerms_;
+  pending_.reset();
+  restart_.stop();
   {
-    const QSignalBlocker quiet(terms_);
+    const QSignalBlocker quiet(terms_), quietSlider(termsSlider_);
     terms_->setValue(tableTerms_);
+    termsSlider_->setValue(PositionOf(tableTerms_));
   }
   ShowNote(empty_ ? QString(uitext::kNoRowsToPlot) : QString());
   ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
 }
 
 void PlotWindow::TermsChanged(int n) {
-  const unsigned generation = ++generation_;
+  {
+    const QSignalBlocker quiet(termsSlider_);
+    termsSlider_->setValue(PositionOf(n));
+  }
   if (n == tableTerms_ || plottedX_.empty()) {
     // The table's own rows, thinned: nothing to compute.
+    ++generation_;
     recalculation_.Cancel();
+    pending_.reset();
+    restart_.stop();
     progress_.stop();
     shownTerms_ = n;
     if (!empty_)
@@ -415,6 +457,29 @@ void PlotWindow::TermsChanged(int n) {
     ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
     return;
   }
+  if (recalculation_.Running() && running_.elapsed() < kCoalesceMs) {
+    // The running one ends soon, most likely: the latest n follows it.
+    pending_ = n;
+    if (!restart_.isActive())
+      restart_.start(
+          std::max(1, kCoalesceMs - static_cast<int>(running_.elapsed())));
+    ShowProgress();
+    return;
+  }
+  StartRecalculation(n);
+}
+
+void PlotWindow::StartPending() {
+  if (pending_)
+    StartRecalculation(*pending_);
+}
+
+void PlotWindow::StartRecalculation(std::int32_t n) {
+  pending_.reset();
+  restart_.stop();
+  const unsigned generation = ++generation_;
+  ++recalculations_;
+  running_.start();
   recalculation_.Start(
       plottedX_, n, separator_,
       [this, generation, n](const Recalculation::Result &result) {
@@ -440,6 +505,7 @@ void PlotWindow::Recalculated(std::int32_t n,
         QString("n = %1: %2").arg(n).arg(QString::fromStdString(result.error)),
         true);
     emit Redrawn();
+    StartPending();
     return;
   }
   // A row at each plotted x: every one of them is kept.
@@ -451,6 +517,8 @@ void PlotWindow::Recalculated(std::int32_t n,
   shownTerms_ = n;
   ShowNote(QString());
   ShowCurves(curves.s, curves.diff, curves.zeroDiffX);
+  // The n asked for meanwhile, if any, goes in now.
+  StartPending();
 }
 
 void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
@@ -582,7 +650,7 @@ void PlotWindow::PlaceBeside(const QWidget &main) {
                        mainFrame.bottom() - mainClient.bottom());
   const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
   const QRect placed =
-      PlaceWindow(mainFrame, kWantedSize + grow, kSmallestSize + grow,
+      PlaceWindow(mainFrame, kWantedSize + grow, minimumSize() + grow,
                   screen->availableGeometry());
   planned_ = placed.marginsRemoved(frame);
   setGeometry(planned_);
@@ -611,13 +679,16 @@ bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
 
 void PlotWindow::closeEvent(QCloseEvent *event) {
   // Nobody looks at a closed window: stop computing for it.
-  if (recalculation_.Running()) {
+  if (recalculation_.Running() || pending_) {
     recalculation_.Cancel();
     ++generation_;
+    pending_.reset();
+    restart_.stop();
     progress_.stop();
     ShowNote(QString());
-    const QSignalBlocker quiet(terms_);
+    const QSignalBlocker quiet(terms_), quietSlider(termsSlider_);
     terms_->setValue(shownTerms_);
+    termsSlider_->setValue(PositionOf(shownTerms_));
   }
   QWidget::closeEvent(event);
 }

@@ -9,20 +9,27 @@
 // the screen's pixel columns (ui/plot/decimation.*), the axes' ranges
 // (ui/plot/valueranges.*) and their ticks (ui/plot/axisticks.*).
 //
-// The n field redraws S and |Y - S| at the plotted x for another number of
-// terms, computed off the GUI thread (ui/plot/recalculation.*) while the
-// last picture stays; the table is not touched. Esc closes the window.
+// The n field, and the slider beside it (its scale in ui/plot/termsscale.*),
+// redraw S and |Y - S| at the plotted x for another number of terms,
+// computed off the GUI thread (ui/plot/recalculation.*) while the last
+// picture stays; the table is not touched. A new n while a computation has
+// run only briefly waits for it and then goes in, the latest of those that
+// came meanwhile; so a drag computes one n after another, never a queue of
+// stale ones, and holds one computation's memory at a time. Esc closes the
+// window.
 
 #include "tabulation/series.h"
 #include "ui/plot/decimation.h"
 #include "ui/plot/recalculation.h"
 
+#include <QElapsedTimer>
 #include <QPen>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,7 @@ class QLabel;
 class QLineSeries;
 class QLocale;
 class QScatterSeries;
+class QSlider;
 class QSpinBox;
 class SeriesTable;
 
@@ -53,6 +61,9 @@ public:
   void PlaceBeside(const QWidget &main);
 
   QSpinBox *TermsField() const { return terms_; }
+  QSlider *TermsSlider() const { return termsSlider_; }
+  // The computations of S started since the window was made.
+  int Recalculations() const { return recalculations_; }
   // The line above the plots: what is being computed, or what went wrong.
   QLabel *Note() const { return note_; }
   bool Computing() const { return recalculation_.Running(); }
@@ -98,12 +109,14 @@ private:
   // The constructor's steps, in the order the widgets are made.
   void BuildValuesChart(const QLocale &locale);
   void BuildDifferencesChart(const QLocale &locale);
-  QBoxLayout *BuildTermsRow(); // n, its label and the note
+  QBoxLayout *BuildTermsRow(); // n, its label and slider, and the note
   void BuildLayout(QBoxLayout *termsRow);
   void ConnectSignals(); // the n field and the timers
   void CloseOnEsc();
 
   void TermsChanged(int n);
+  void StartRecalculation(std::int32_t n);
+  void StartPending();
   void Recalculated(std::int32_t n, const Recalculation::Result &result);
   void ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                   const std::vector<double> &zeroX);
@@ -125,6 +138,7 @@ private:
   std::unique_ptr<PenLegend> valuesLegend_;
   std::unique_ptr<PenLegend> differencesLegend_;
   QSpinBox *terms_;
+  QSlider *termsSlider_;
   QLabel *note_;
 
   std::string separator_;             // for the walk's messages
@@ -145,6 +159,10 @@ private:
 
   Recalculation recalculation_;
   unsigned generation_ = 0; // of the newest computation
+  int recalculations_ = 0;
+  std::optional<std::int32_t> pending_; // the n to compute next
+  QElapsedTimer running_;               // since the computation began
+  QTimer restart_; // puts the pending n in when the running one lasts
   QTimer progress_;
   QTimer arrange_;
 };
