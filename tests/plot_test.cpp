@@ -16,6 +16,7 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/plotwindow.h"
 #include "ui/plot/recalculation.h"
+#include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
@@ -187,6 +189,28 @@ TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
     EXPECT_EQ(ScaleFor(c.low, c.high), c.scale);
     EXPECT_GE((c.high - c.low) * ScaleFor(c.low, c.high), 1e-6);
   }
+}
+
+TEST(TermsScale, EveryNToTwentyThenStepsOfTenToTwentyPercent) {
+  const int last = LastTermsPosition();
+  EXPECT_EQ(TermsAt(0), 0);
+  EXPECT_EQ(TermsAt(20), 20);
+  EXPECT_EQ(TermsAt(last), 10000);
+  EXPECT_EQ(TermsAt(-1), 0) << "clamped";
+  EXPECT_EQ(TermsAt(last + 1), 10000);
+  for (int p = 1; p <= last; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_GT(TermsAt(p), TermsAt(p - 1));
+    if (p <= 20)
+      EXPECT_EQ(TermsAt(p), p);
+    else
+      EXPECT_LE(TermsAt(p), TermsAt(p - 1) * 1.2);
+    EXPECT_EQ(PositionOf(TermsAt(p)), p);
+  }
+  EXPECT_EQ(TermsAt(21), 22);
+  EXPECT_EQ(TermsAt(PositionOf(37)), 36) << "at or below";
+  EXPECT_EQ(PositionOf(2147483647), last);
+  EXPECT_LT(last, 100) << "a few pixels a step on a short slider";
 }
 
 TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
@@ -639,6 +663,80 @@ TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
   // Back to the table's n: the table's own rows again.
   ASSERT_TRUE(Redraw(plot, 10));
   EXPECT_EQ(plot->SeriesSeries()->points(), before);
+}
+
+TEST_F(Plot, TheSliderAndTheFieldAgreeAndThePictureShowsTheSlidersN) {
+  Compute("-1,5", "1,5", "0,01", "10");
+  PlotWindow *plot = Open();
+  QSpinBox *field = plot->TermsField();
+  QSlider *slider = plot->TermsSlider();
+  EXPECT_EQ(TermsAt(slider->value()), 10);
+
+  // The slider sets the field, and the picture follows.
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  slider->setValue(PositionOf(45));
+  EXPECT_EQ(field->value(), 45);
+  ASSERT_TRUE(redrawn.wait(20000));
+  EXPECT_EQ(plot->ShownTerms(), 45);
+  EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 45");
+  for (const QPointF &p : plot->SeriesSeries()->points()) {
+    const auto row = RowWithTerms(
+        static_cast<float>(p.x()), 45, [] { return true; }, ",");
+    ASSERT_TRUE(row);
+    ASSERT_EQ(p.y(), double(row->s)) << p.x();
+  }
+  // The field moves the slider; an n between its steps stays in the
+  // field, and one beyond the scale puts the slider at its end.
+  ASSERT_TRUE(Redraw(plot, 37));
+  EXPECT_EQ(field->value(), 37);
+  EXPECT_EQ(TermsAt(slider->value()), 36);
+  ASSERT_TRUE(Redraw(plot, 123456));
+  EXPECT_EQ(slider->value(), slider->maximum());
+  EXPECT_EQ(field->value(), 123456);
+  ASSERT_TRUE(Redraw(plot, 10));
+  EXPECT_EQ(TermsAt(slider->value()), 10);
+
+  // From the keyboard: Tab goes from the field to the slider, whose arrow
+  // keys step n.
+  plot->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(plot));
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), slider);
+  redrawn.clear();
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(field->value(), 11);
+  ASSERT_TRUE(!redrawn.isEmpty() || redrawn.wait(20000));
+  EXPECT_EQ(plot->ShownTerms(), 11);
+}
+
+TEST_F(Plot, ADragComputesTheLatestNNotEveryOne) {
+  Compute("-0,99", "0,99", "0,0001", "10"); // some 20000 rows
+  PlotWindow *plot = Open();
+  QSlider *slider = plot->TermsSlider();
+  const int before = plot->Recalculations();
+  // A drag across the slider's whole scale, a step at a time.
+  slider->setSliderDown(true);
+  for (int p = slider->value(); p <= slider->maximum(); ++p) {
+    slider->setSliderPosition(p);
+    QCoreApplication::processEvents();
+  }
+  slider->setSliderDown(false);
+  const int steps = slider->maximum() - PositionOf(10);
+  const int last = TermsAt(slider->maximum());
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  while (plot->ShownTerms() != last || plot->Computing())
+    ASSERT_TRUE(redrawn.wait(20000)) << plot->ShownTerms();
+  const int computed = plot->Recalculations() - before;
+  EXPECT_GE(computed, 1);
+  EXPECT_LT(computed, steps) << "stale n were left out";
+  EXPECT_EQ(plot->TermsField()->value(), last);
+  EXPECT_EQ(plot->SeriesSeries()->name(), QString("S(x), n = %1").arg(last));
+  const QPointF p = plot->SeriesSeries()->points().front();
+  const auto row = RowWithTerms(
+      static_cast<float>(p.x()), last, [] { return true; }, ",");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(p.y(), double(row->s));
 }
 
 TEST_F(Plot, ANewNAbandonsALongComputation) {
