@@ -99,6 +99,10 @@ TEST(AxisTicks, EnclosingTicksStandAtOrBeyondTheEnds) {
        1.0000001,
        {"0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
       {"on the ticks", -2, 2, {"-2", "-1", "0", "1", "2"}},
+      {"a walk's last x a step of 0,01 past b = 2",
+       -2,
+       2.0099,
+       {"-2", "-1", "0", "1", "2"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +111,7 @@ TEST(AxisTicks, EnclosingTicksStandAtOrBeyondTheEnds) {
     EXPECT_EQ(ticks.labels, c.labels);
     EXPECT_EQ(ticks.step, inside.step);
     EXPECT_LE(ticks.values.front(), c.low);
-    EXPECT_GE(ticks.values.back(), c.high - 1e-3 * ticks.step);
+    EXPECT_GE(ticks.values.back(), c.high - 0.05 * ticks.step);
   }
 }
 
@@ -580,9 +584,11 @@ TEST_F(Plot, XAxisStartsOnATickWithRoomForTheEdgeMarkers) {
       ASSERT_GE(labels.size(), 2);
       // The outer ticks at or beyond the data, labelled and on show.
       const double low = x->endValue(labels.front()),
-                   high = x->endValue(labels.back());
+                   high = x->endValue(labels.back()),
+                   step = x->endValue(labels[1]) - low;
+      // (The last x of a walk may stand a little beyond b.)
       EXPECT_LE(low, first);
-      EXPECT_GE(high, last - 1e-6 * (high - low));
+      EXPECT_GE(high, last - 0.05 * step);
       const QStringList texts = ChartTexts(chart);
       EXPECT_TRUE(texts.contains(labels.front()));
       EXPECT_TRUE(texts.contains(labels.back()));
@@ -591,8 +597,13 @@ TEST_F(Plot, XAxisStartsOnATickWithRoomForTheEdgeMarkers) {
       const double perPixel = (x->max() - x->min()) / chart->plotArea().width();
       EXPECT_GE((std::min(low, first) - x->min()) / perPixel, 5);
       EXPECT_GE((x->max() - std::max(high, last)) / perPixel, 5);
-      EXPECT_LE((low - x->min()) / perPixel, 12);
-      EXPECT_LE((x->max() - high) / perPixel, 12);
+      EXPECT_LE((std::min(low, first) - x->min()) / perPixel, 8);
+      EXPECT_LE((x->max() - std::max(high, last)) / perPixel, 8);
+      // The outer ticks are the nearest ones: no step of axis is wasted.
+      if (first < last) {
+        EXPECT_LT(first - low, 0.95 * step);
+        EXPECT_LT(high - last, 0.95 * step);
+      }
     }
     plot->close();
   }

@@ -126,11 +126,12 @@ AxisTicks EnclosingTicks(const AxisTicks &inside, double low, double high,
   const double step = inside.step;
   if (inside.values.empty() || !(step > 0))
     return inside;
-  // A bound within a thousandth of a step of a tick stands on it (the x of
-  // a walk's last row, 1.0000001 for b = 1, is on the tick at 1): the room
-  // beyond the outer ticks takes the rest.
+  // A bound within a twentieth of a step beyond a tick stands on it: the
+  // x of a walk's last row, 1.0000001 for b = 1 or 2.0099 for b = 2 and
+  // h = 0.01 (x runs while x < b + h), is on the tick at b; the room beyond
+  // the outer ticks takes the rest.
   const auto near = [](double k) {
-    return std::fabs(k - std::round(k)) < 1e-3 ? std::round(k) : k;
+    return std::fabs(k - std::round(k)) < 0.05 ? std::round(k) : k;
   };
   return TicksAtStep(std::floor(near(low / step)), std::ceil(near(high / step)),
                      step, -HUGE_VAL, HUGE_VAL, locale);

@@ -38,7 +38,7 @@ int DecadesPerTick(double low, double high, int maxTicks);
 // `inside`, LinearTicks over [low, high], with a tick of its step added
 // at or below `low` and at or above `high` where none stands there: the
 // ticks of an axis that starts and ends on a labelled tick. A bound within
-// a thousandth of a step beyond a tick counts as on it.
+// a twentieth of a step beyond a tick counts as on it.
 AxisTicks EnclosingTicks(const AxisTicks &inside, double low, double high,
                          const QLocale &locale);
 
