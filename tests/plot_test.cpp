@@ -16,6 +16,7 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/plotwindow.h"
 #include "ui/plot/recalculation.h"
+#include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
@@ -84,6 +86,35 @@ TEST(AxisTicks, LabelsReadAtEveryMagnitude) {
       LinearTicks(0, 1, 6, PlotLocale(QLocale::c())).labels.contains("0.2"));
 }
 
+TEST(AxisTicks, EnclosingTicksStandAtOrBeyondTheEnds) {
+  struct Case {
+    const char *what;
+    double low, high;
+    QStringList labels;
+  };
+  const Case cases[] = {
+      {"off the ticks", 0.13, 0.97, {"0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
+      {"a walk's last x past b, not on to 1,2",
+       0.1,
+       1.0000001,
+       {"0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
+      {"on the ticks", -2, 2, {"-2", "-1", "0", "1", "2"}},
+      {"a walk's last x a step of 0,01 past b = 2",
+       -2,
+       2.0099,
+       {"-2", "-1", "0", "1", "2"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisTicks inside = LinearTicks(c.low, c.high, 5, kComma);
+    const AxisTicks ticks = EnclosingTicks(inside, c.low, c.high, kComma);
+    EXPECT_EQ(ticks.labels, c.labels);
+    EXPECT_EQ(ticks.step, inside.step);
+    EXPECT_LE(ticks.values.front(), c.low);
+    EXPECT_GE(ticks.values.back(), c.high - 0.05 * ticks.step);
+  }
+}
+
 TEST(AxisTicks, DecadesPerTickKeepsToTheCount) {
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 8), 1);
   EXPECT_EQ(DecadesPerTick(1e-10, 1e-3, 4), 2); // 1E-10, 1E-8, 1E-6, 1E-4
@@ -100,7 +131,8 @@ TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
   };
   const Case cases[] = {
       {"every difference zero", 1e-10, 1e-10, 20, {"1E-10", "1E-9"}},
-      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "0,01"}},
+      {"the default table", 4.6e-10, 1.2e-3, 40, {"1E-10", "1E-2"}},
+      {"across one", 3e-3, 2e4, 40, {"1E-3", "1E+0", "1E+1", "1E+5"}},
       {"singles' whole range, little room", 1e-45, 1e38, 12, {}},
   };
   for (const Case &c : cases) {
@@ -119,6 +151,25 @@ TEST(AxisTicks, DecadeTicksEncloseTheDifferences) {
   }
 }
 
+// A label of the logarithmic axis: a power of ten in the exponent form.
+const QRegularExpression kPowerOfTen(R"(^1E[+-]\d{1,2}$)");
+
+TEST(AxisTicks, EveryDecadeLabelIsAPowerOfTen) {
+  // One form from the smallest single to the largest: never "0,0001"
+  // beside "1E-6".
+  QStringList all;
+  for (int e = -46; e <= 39; ++e)
+    all << DecadeLabel(e, kComma);
+  for (const QString &label : all)
+    EXPECT_TRUE(kPowerOfTen.match(label).hasMatch()) << label.toStdString();
+  EXPECT_EQ(QStringList(all).removeDuplicates(), 0);
+  EXPECT_EQ(DecadeLabel(0, kComma), "1E+0");
+  EXPECT_EQ(DecadeLabel(-4, kComma), "1E-4");
+  EXPECT_EQ(DecadeLabel(12, kComma), "1E+12");
+  EXPECT_EQ(DecadeLabel(-45, kComma), "1E-45");
+  EXPECT_EQ(DecadeLabel(-6, PlotLocale(QLocale::c())), "1E-6");
+}
+
 TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
   EXPECT_EQ(Around(0.1, 1.0), std::pair(0.1, 1.0)) << "x is exactly the data";
   EXPECT_EQ(Around(0.5, 0.5), std::pair(0.475, 0.525)) << "one x, centred";
@@ -129,6 +180,9 @@ TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
   EXPECT_EQ(PositiveRange({{0, 3e-7}, {1, 2e-9}, {2, 1e-3}}),
             std::pair(2e-9, 1e-3));
   EXPECT_EQ(PositiveRange({}), std::pair(1e-10, 1e-10)) << "all zero";
+  // 7 pixels of room either side of a 100-pixel axis over [0, 86].
+  EXPECT_EQ(WithRoom(0, 86, 100, 7), std::pair(-7.0, 93.0));
+  EXPECT_EQ(WithRoom(0, 1, 20, 7), std::pair(0.0, 1.0)) << "too short";
   struct Case {
     double low, high, scale;
   };
@@ -139,6 +193,28 @@ TEST(ValueRanges, LeaveRoomAndBringTinySpansWithinTheChartsReach) {
     EXPECT_EQ(ScaleFor(c.low, c.high), c.scale);
     EXPECT_GE((c.high - c.low) * ScaleFor(c.low, c.high), 1e-6);
   }
+}
+
+TEST(TermsScale, EveryNToTwentyThenStepsOfTenToTwentyPercent) {
+  const int last = LastTermsPosition();
+  EXPECT_EQ(TermsAt(0), 0);
+  EXPECT_EQ(TermsAt(20), 20);
+  EXPECT_EQ(TermsAt(last), 10000);
+  EXPECT_EQ(TermsAt(-1), 0) << "clamped";
+  EXPECT_EQ(TermsAt(last + 1), 10000);
+  for (int p = 1; p <= last; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_GT(TermsAt(p), TermsAt(p - 1));
+    if (p <= 20)
+      EXPECT_EQ(TermsAt(p), p);
+    else
+      EXPECT_LE(TermsAt(p), TermsAt(p - 1) * 1.2);
+    EXPECT_EQ(PositionOf(TermsAt(p)), p);
+  }
+  EXPECT_EQ(TermsAt(21), 22);
+  EXPECT_EQ(TermsAt(PositionOf(37)), 36) << "at or below";
+  EXPECT_EQ(PositionOf(2147483647), last);
+  EXPECT_LT(last, 100) << "a few pixels a step on a short slider";
 }
 
 TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
@@ -319,6 +395,12 @@ QStringList XLabels(QChart *chart) {
       ->categoriesLabels();
 }
 
+QStringList LogLabels(PlotWindow *plot) {
+  return static_cast<QCategoryAxis *>(
+             plot->DifferenceChart()->axes(Qt::Vertical).front())
+      ->categoriesLabels();
+}
+
 class Plot : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -390,6 +472,7 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
       {"empty", "5", "1", "0,1", "10"},
       {"one row", "0,5", "0,5", "0,1", "10"},
       {"the default", "0,1", "1,0", "0,1", "10"},
+      {"many decades", "-2", "2", "0,01", "10"},
       {"huge", "1e18", "1e19", "1e17", "1"},
       {"tiny", "1e-12", "2e-12", "1e-14", "3"},
       {"a million rows", "0", "1", "0,000001", "10"},
@@ -413,6 +496,12 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
         }
       }
     }
+    // Every label of the logarithmic axis in one form.
+    const QStringList powers = LogLabels(plot);
+    SCOPED_TRACE(powers.join(" | ").toStdString());
+    EXPECT_GE(powers.size(), 2);
+    for (const QString &label : powers)
+      EXPECT_TRUE(kPowerOfTen.match(label).hasMatch()) << label.toStdString();
     // The same x ticks over plot areas that line up to the pixel.
     EXPECT_EQ(XLabels(plot->ValuesChart()), XLabels(plot->DifferenceChart()));
     EXPECT_NEAR(plot->ValuesChart()->plotArea().left(),
@@ -423,19 +512,138 @@ TEST_F(Plot, LabelsAreReadableForEveryTable) {
   }
 }
 
-TEST_F(Plot, XRangeIsExactlyTheData) {
+TEST_F(Plot, AtItsMinimumSizeNothingIsElided) {
+  // Qt Charts elides an axis's labels and title once the chart is too low
+  // for them, and hides x labels that would overlap: at the smallest size
+  // every label of every axis is on show, whole.
+  struct Case {
+    const char *what, *a, *b, *h, *n;
+  };
+  const Case cases[] = {
+      {"the default", "0,1", "1,0", "0,1", "10"},
+      {"many decades", "-2", "2", "0,01", "10"},
+      {"a million rows", "0", "1", "0,000001", "10"},
+      {"huge", "1e18", "1e19", "1e17", "1"},
+      {"tiny", "1e-12", "2e-12", "1e-14", "3"},
+      {"long labels", "10000000", "10001000", "1", "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Compute(c.a, c.b, c.h, c.n);
+    PlotWindow *plot = Open();
+    plot->resize(plot->minimumSize());
+    QTest::qWait(50);
+    ASSERT_EQ(plot->size(), plot->minimumSize());
+    for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+      const QStringList texts = ChartTexts(chart);
+      SCOPED_TRACE(texts.join(" | ").toStdString());
+      for (const QString &text : texts)
+        EXPECT_FALSE(text.contains("…") || text.contains("...")) << "elided";
+      for (const char *title : {"x", chart == plot->ValuesChart()
+                                          ? "Y, S"
+                                          : "|Y − S|"})
+        EXPECT_TRUE(texts.contains(title)) << title;
+      for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
+        const QStringList labels = static_cast<QCategoryAxis *>(
+                                       chart->axes(along).front())
+                                       ->categoriesLabels();
+        EXPECT_GE(labels.size(), 2) << along;
+        for (const QString &label : labels)
+          EXPECT_TRUE(texts.contains(label)) << label.toStdString();
+      }
+      for (const auto &entry : plot->Legend(chart))
+        if (entry.shown) {
+          EXPECT_TRUE(texts.contains(entry.name)) << entry.name.toStdString();
+        }
+    }
+    plot->close();
+  }
+}
+
+TEST_F(Plot, XAxisStartsOnATickWithRoomForTheEdgeMarkers) {
+  struct Case {
+    const char *what, *a, *b, *h;
+  };
+  const Case cases[] = {
+      {"the default", "0,1", "1,0", "0,1"},
+      {"off the ticks", "0,13", "0,97", "0,07"},
+      {"one row", "0,5", "0,5", "0,1"},
+      {"many decades", "-2", "2", "0,01"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Compute(c.a, c.b, c.h, "10");
+    PlotWindow *plot = Open();
+    const SeriesTable &table = form->Table();
+    const double first = table.Row(0).x, last = table.Row(table.Size() - 1).x;
+    for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
+      auto *x =
+          static_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).front());
+      const QStringList labels = x->categoriesLabels();
+      SCOPED_TRACE(labels.join(" | ").toStdString());
+      ASSERT_GE(labels.size(), 2);
+      // The outer ticks at or beyond the data, labelled and on show.
+      const double low = x->endValue(labels.front()),
+                   high = x->endValue(labels.back()),
+                   step = x->endValue(labels[1]) - low;
+      // (The last x of a walk may stand a little beyond b.)
+      EXPECT_LE(low, first);
+      EXPECT_GE(high, last - 0.05 * step);
+      const QStringList texts = ChartTexts(chart);
+      EXPECT_TRUE(texts.contains(labels.front()));
+      EXPECT_TRUE(texts.contains(labels.back()));
+      // Beyond them, room for half a marker (the zeros' are 9 pixels
+      // wide), and little more.
+      const double perPixel = (x->max() - x->min()) / chart->plotArea().width();
+      EXPECT_GE((std::min(low, first) - x->min()) / perPixel, 5);
+      EXPECT_GE((x->max() - std::max(high, last)) / perPixel, 5);
+      EXPECT_LE((std::min(low, first) - x->min()) / perPixel, 8);
+      EXPECT_LE((x->max() - std::max(high, last)) / perPixel, 8);
+      // The outer ticks are the nearest ones: no step of axis is wasted.
+      if (first < last) {
+        EXPECT_LT(first - low, 0.95 * step);
+        EXPECT_LT(high - last, 0.95 * step);
+      }
+    }
+    plot->close();
+  }
+}
+
+TEST_F(Plot, TheLegendTellsSolidYFromDashedS) {
   form->Button1->click();
   WaitForWalk(*form);
   PlotWindow *plot = Open();
-  const auto *x = static_cast<QCategoryAxis *>(
-      plot->ValuesChart()->axes(Qt::Horizontal).front());
-  EXPECT_EQ(x->min(), double(form->Table().Row(0).x));
-  EXPECT_EQ(x->max(), double(form->Table().Row(9).x));
+  const auto values = plot->Legend(plot->ValuesChart());
+  ASSERT_EQ(values.size(), 2);
+  EXPECT_EQ(values[0].name, "Y(x)");
+  EXPECT_EQ(values[1].name, "S(x), n = 10");
+  // Each sample is drawn with its line's own pen: solid Y, dashed S.
+  EXPECT_EQ(values[0].pen, plot->FunctionSeries()->pen());
+  EXPECT_EQ(values[1].pen, plot->SeriesSeries()->pen());
+  EXPECT_EQ(values[0].pen.style(), Qt::SolidLine);
+  EXPECT_EQ(values[1].pen.style(), Qt::DashLine);
+  // Long enough for two dashes and their gaps.
+  const QList<qreal> dashes = values[1].pen.dashPattern();
+  const qreal period = (dashes.value(0) + dashes.value(1)) *
+                       std::max<qreal>(values[1].pen.widthF(), 1);
+  EXPECT_GE(values[1].sampleLength, 2 * period);
+  const QStringList texts = ChartTexts(plot->ValuesChart());
+  for (const auto &entry : values) {
+    EXPECT_TRUE(entry.shown);
+    EXPECT_TRUE(texts.contains(entry.name)) << entry.name.toStdString();
+  }
+  // The zeros' entry is on show while there are zeros.
+  const auto differences = plot->Legend(plot->DifferenceChart());
+  ASSERT_EQ(differences.size(), 2);
+  EXPECT_EQ(differences[0].pen, plot->DifferenceSeries()->pen());
+  EXPECT_TRUE(differences[1].shown);
+  EXPECT_TRUE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
   plot->close();
-  Compute("0,5", "0,5", "0,1", "10");
+  Compute("1,5", "2", "0,25", "10"); // S far from Y: no zeros
   plot = Open();
-  EXPECT_LT(x->min(), 0.5); // a single row sits in the middle
-  EXPECT_DOUBLE_EQ(x->max() - 0.5, 0.5 - x->min());
+  ASSERT_TRUE(plot->ZeroDifferenceSeries()->points().isEmpty());
+  EXPECT_FALSE(plot->Legend(plot->DifferenceChart())[1].shown);
+  EXPECT_FALSE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
 }
 
 TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
@@ -466,6 +674,80 @@ TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {
   // Back to the table's n: the table's own rows again.
   ASSERT_TRUE(Redraw(plot, 10));
   EXPECT_EQ(plot->SeriesSeries()->points(), before);
+}
+
+TEST_F(Plot, TheSliderAndTheFieldAgreeAndThePictureShowsTheSlidersN) {
+  Compute("-1,5", "1,5", "0,01", "10");
+  PlotWindow *plot = Open();
+  QSpinBox *field = plot->TermsField();
+  QSlider *slider = plot->TermsSlider();
+  EXPECT_EQ(TermsAt(slider->value()), 10);
+
+  // The slider sets the field, and the picture follows.
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  slider->setValue(PositionOf(45));
+  EXPECT_EQ(field->value(), 45);
+  ASSERT_TRUE(redrawn.wait(20000));
+  EXPECT_EQ(plot->ShownTerms(), 45);
+  EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 45");
+  for (const QPointF &p : plot->SeriesSeries()->points()) {
+    const auto row = RowWithTerms(
+        static_cast<float>(p.x()), 45, [] { return true; }, ",");
+    ASSERT_TRUE(row);
+    ASSERT_EQ(p.y(), double(row->s)) << p.x();
+  }
+  // The field moves the slider; an n between its steps stays in the
+  // field, and one beyond the scale puts the slider at its end.
+  ASSERT_TRUE(Redraw(plot, 37));
+  EXPECT_EQ(field->value(), 37);
+  EXPECT_EQ(TermsAt(slider->value()), 36);
+  ASSERT_TRUE(Redraw(plot, 123456));
+  EXPECT_EQ(slider->value(), slider->maximum());
+  EXPECT_EQ(field->value(), 123456);
+  ASSERT_TRUE(Redraw(plot, 10));
+  EXPECT_EQ(TermsAt(slider->value()), 10);
+
+  // From the keyboard: Tab goes from the field to the slider, whose arrow
+  // keys step n.
+  plot->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(plot));
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), slider);
+  redrawn.clear();
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(field->value(), 11);
+  ASSERT_TRUE(!redrawn.isEmpty() || redrawn.wait(20000));
+  EXPECT_EQ(plot->ShownTerms(), 11);
+}
+
+TEST_F(Plot, ADragComputesTheLatestNNotEveryOne) {
+  Compute("-0,99", "0,99", "0,0001", "10"); // some 20000 rows
+  PlotWindow *plot = Open();
+  QSlider *slider = plot->TermsSlider();
+  const int before = plot->Recalculations();
+  // A drag across the slider's whole scale, a step at a time.
+  slider->setSliderDown(true);
+  for (int p = slider->value(); p <= slider->maximum(); ++p) {
+    slider->setSliderPosition(p);
+    QCoreApplication::processEvents();
+  }
+  slider->setSliderDown(false);
+  const int steps = slider->maximum() - PositionOf(10);
+  const int last = TermsAt(slider->maximum());
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  while (plot->ShownTerms() != last || plot->Computing())
+    ASSERT_TRUE(redrawn.wait(20000)) << plot->ShownTerms();
+  const int computed = plot->Recalculations() - before;
+  EXPECT_GE(computed, 1);
+  EXPECT_LT(computed, steps) << "stale n were left out";
+  EXPECT_EQ(plot->TermsField()->value(), last);
+  EXPECT_EQ(plot->SeriesSeries()->name(), QString("S(x), n = %1").arg(last));
+  const QPointF p = plot->SeriesSeries()->points().front();
+  const auto row = RowWithTerms(
+      static_cast<float>(p.x()), last, [] { return true; }, ",");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(p.y(), double(row->s));
 }
 
 TEST_F(Plot, ANewNAbandonsALongComputation) {
@@ -524,9 +806,8 @@ TEST_F(Plot, F2PlotsTheRowsOfTheTable) {
     EXPECT_LT(p.y(), plot->DifferenceSeries()->at(0).y());
   }
   EXPECT_EQ(zeros[0].x(), double(form->Table().Row(1).x));
-  for (QLegendMarker *marker :
-       plot->DifferenceChart()->legend()->markers(plot->ZeroDifferenceSeries()))
-    EXPECT_TRUE(marker->isVisible()) << "the legend names the zeros";
+  EXPECT_TRUE(plot->Legend(plot->DifferenceChart()).back().shown)
+      << "the legend names the zeros";
 
   // A new click: the open plot follows the table when the walk ends.
   form->Edit1->setText("0,5");

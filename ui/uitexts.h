@@ -108,6 +108,10 @@ inline constexpr char kZeroDifferences[] = "|Y − S| = 0 (на нижней л�
 inline constexpr char kTermsTip[] =
     "Число членов ряда S(x) на графике; таблица не меняется";
 inline constexpr char kTermsLabel[] = "Членов ряда n =";
+// %1 the slider's largest n (QString::arg).
+inline constexpr char kTermsSliderTip[] =
+    "Число членов ряда S(x) на графике: от 0 до 20 по одному, дальше "
+    "шагами 10–20 % до %1; любое n — в поле слева";
 inline constexpr char kNoRowsToPlot[] =
     "В таблице нет строк: нажмите «Вычислить» в главном окне";
 // %1 the n, %2 the percent done (QString::arg).

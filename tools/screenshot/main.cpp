@@ -7,6 +7,8 @@
 //   --screen FILE.png         the whole screen with the plot open
 //   --save FILE               the table saved to FILE (as Ctrl+S) before the
 //                             window's picture, to show the note on it
+//   --plot-size WxH | min     the plot window's client size before its
+//                             picture: W x H, or its minimum size
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. On X11 it also reads each window's WM_CLASS with xprop
@@ -117,6 +119,9 @@ int main(int argc, char *argv[]) {
         {field, QString("the text of field %1").arg(field), "text"});
   options.addOption({"screen", "a picture of the whole screen", "png"});
   options.addOption({"save", "save the table to this file first", "file"});
+  options.addOption({"plot-size",
+                     "the plot window's size, WxH or min, for its picture",
+                     "size"});
   options.addPositionalArgument("window", "the window's picture");
   options.process(application);
   const QStringList paths = options.positionalArguments();
@@ -159,6 +164,19 @@ int main(int argc, char *argv[]) {
       if (!path(1).isEmpty())
         Form1->ShowPlot();
     });
+    if (!path(1).isEmpty() && options.isSet("plot-size"))
+      steps.push_back([&] {
+        PlotWindow &plot = *Form1->Plot();
+        const QString size = options.value("plot-size");
+        const auto match =
+            QRegularExpression(R"(^(\d+)x(\d+)$)").match(size);
+        if (size == "min")
+          plot.resize(plot.minimumSize());
+        else if (match.hasMatch())
+          plot.resize(match.captured(1).toInt(), match.captured(2).toInt());
+        else
+          Fail("--plot-size takes WxH or min, not " + size);
+      });
     if (!path(1).isEmpty())
       steps.push_back([&] {
         Save(Form1->Plot()->grab(), path(1));

@@ -12,12 +12,19 @@ namespace {
 constexpr double kFixedBelow = 1e6;
 constexpr double kFixedStepFrom = 1e-4;
 constexpr double kWholeFixedBelow = 1e9;
-// Stacked labels stand this many lines apart.
+// Stacked labels stand this many lines apart: the decades' at least, the
+// linear ones' (whose number is less telling) no less than this.
 constexpr double kStackedLines = 2.4;
+constexpr double kStackedApart = 2.0;
 
 double TicksWithStep(double min, double max, double step) {
   return std::floor(max / step) - std::ceil(min / step) + 1;
 }
+
+// The ticks k * step for k = first ... last, within [min, max], labelled
+// alike.
+AxisTicks TicksAtStep(double first, double last, double step, double min,
+                      double max, const QLocale &locale);
 
 // The exponent of the leading digit, robust against log10 landing a hair
 // below an exact power of ten.
@@ -45,10 +52,25 @@ AxisTicks DecadeTicks(int low, int high, int decades, const QLocale &locale) {
   AxisTicks ticks;
   ticks.step = decades;
   for (int e = low; e <= high; e += decades) {
-    const double power = std::pow(10.0, e);
     ticks.values.push_back(e);
-    ticks.labels << TickLabel(power, power, power, locale);
+    ticks.labels << DecadeLabel(e, locale);
   }
+  return ticks;
+}
+
+AxisTicks TicksAtStep(double first, double last, double step, double min,
+                      double max, const QLocale &locale) {
+  AxisTicks ticks;
+  ticks.step = step;
+  for (double k = first; k <= last; ++k)
+    // k * step rather than a running sum, so that zero is exactly 0.
+    ticks.values.push_back(std::clamp(k * step, min, max));
+  const double largest = ticks.values.empty()
+                             ? 0
+                             : std::max(std::fabs(ticks.values.front()),
+                                        std::fabs(ticks.values.back()));
+  for (const double v : ticks.values)
+    ticks.labels << TickLabel(v, step, largest, locale);
   return ticks;
 }
 
@@ -59,6 +81,11 @@ QLocale PlotLocale(const QLocale &regional) {
   locale.setNumberOptions(QLocale::OmitGroupSeparator |
                           QLocale::OmitLeadingZeroInExponent);
   return locale;
+}
+
+QString DecadeLabel(int exponent, const QLocale &locale) {
+  // Precision 0 rounds a power that pow() misses by an ulp back onto it.
+  return locale.toString(std::pow(10.0, exponent), 'E', 0);
 }
 
 QString TickLabel(double value, double step, double largest,
@@ -90,18 +117,24 @@ AxisTicks LinearTicks(double min, double max, int maxTicks,
         found = true;
         break;
       }
-  ticks.step = step;
-  const double first = std::ceil(min / step), last = std::floor(max / step);
-  for (double k = first; k <= last; ++k)
-    // k * step rather than a running sum, so that zero is exactly 0.
-    ticks.values.push_back(std::clamp(k * step, min, max));
-  const double largest = ticks.values.empty()
-                             ? 0
-                             : std::max(std::fabs(ticks.values.front()),
-                                        std::fabs(ticks.values.back()));
-  for (const double v : ticks.values)
-    ticks.labels << TickLabel(v, step, largest, locale);
-  return ticks;
+  return TicksAtStep(std::ceil(min / step), std::floor(max / step), step, min,
+                     max, locale);
+}
+
+AxisTicks EnclosingTicks(const AxisTicks &inside, double low, double high,
+                         const QLocale &locale) {
+  const double step = inside.step;
+  if (inside.values.empty() || !(step > 0))
+    return inside;
+  // A bound within a twentieth of a step beyond a tick stands on it: the
+  // x of a walk's last row, 1.0000001 for b = 1 or 2.0099 for b = 2 and
+  // h = 0.01 (x runs while x < b + h), is on the tick at b; the room beyond
+  // the outer ticks takes the rest.
+  const auto near = [](double k) {
+    return std::fabs(k - std::round(k)) < 0.05 ? std::round(k) : k;
+  };
+  return TicksAtStep(std::floor(near(low / step)), std::ceil(near(high / step)),
+                     step, -HUGE_VAL, HUGE_VAL, locale);
 }
 
 int DecadesPerTick(double low, double high, int maxTicks) {
@@ -115,20 +148,36 @@ int DecadesPerTick(double low, double high, int maxTicks) {
 }
 
 AxisTicks FittingTicks(double low, double high, double length, bool across,
-                       const QFont &font, const QLocale &locale) {
+                       const QFont &font, const QLocale &locale,
+                       TickSpan span) {
   const QFontMetricsF metrics(font);
+  const auto ticksFor = [&](int most) {
+    AxisTicks ticks = LinearTicks(low, high, most, locale);
+    return span == TickSpan::Enclosing
+               ? EnclosingTicks(ticks, low, high, locale)
+               : ticks;
+  };
   for (int most = std::clamp(static_cast<int>(length / 24), 2, 16); most > 1;
        --most) {
-    AxisTicks ticks = LinearTicks(low, high, most, locale);
+    AxisTicks ticks = ticksFor(most);
+    if (ticks.values.size() < 2)
+      return ticks;
     double widest = 0;
     for (const QString &label : ticks.labels)
       widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double each = across ? widest + 3 * metrics.averageCharWidth() + 8
-                               : kStackedLines * metrics.height();
-    if (static_cast<double>(ticks.values.size()) * each <= length)
+    const double need = across ? widest + 3 * metrics.averageCharWidth() + 8
+                               : kStackedApart * metrics.height();
+    const double covered = span == TickSpan::Enclosing
+                               ? ticks.values.back() - ticks.values.front()
+                               : high - low;
+    // A chart cuts a label along x to its share of the axis: a tick's, and
+    // one more for the axis's start, less a padding either side.
+    const double share =
+        length / static_cast<double>(ticks.values.size() + 1) - 10;
+    if (ticks.step / covered * length >= need && (!across || widest <= share))
       return ticks;
   }
-  return LinearTicks(low, high, 1, locale);
+  return ticksFor(1);
 }
 
 AxisTicks FittingDecadeTicks(double tiny, double big, double length,

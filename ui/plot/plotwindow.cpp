@@ -2,6 +2,7 @@
 
 #include "ui/plot/axisticks.h"
 #include "ui/plot/plotplacement.h"
+#include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
@@ -16,11 +17,16 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -31,9 +37,20 @@
 namespace {
 
 constexpr int kMarkersUpTo = 40;         // points are marked on short runs
+// A new n waits this long for the computation running, then abandons it.
+constexpr int kCoalesceMs = 150;
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
 constexpr QSize kSmallestSize{320, 360}; // beside the main window, at least
+// A chart's least height in lines of its labels: a legend row, the x
+// labels and title, which Qt Charts elides ("…") once they take more than
+// 40 % of the height below the legend, and a plot area for two y labels.
+constexpr int kChartLines = 11;
 const QMargins kChartMargins{6, 4, 8, 4};
+// Pixels beyond the outermost ticks, so that the markers standing on them
+// show whole (the zeros' triangles are the widest).
+constexpr double kEdgeRoom = 7;
+// A legend sample's length: two periods of the dashed pen at least.
+constexpr qreal kSampleLength = 30;
 
 const QColor kFunctionColor(0, 90, 200);
 const QColor kSeriesColor(235, 80, 0);
@@ -95,6 +112,8 @@ QChart *MakeChart(const QLocale &locale) {
   chart->setLocalizeNumbers(true); // the regional decimal separator
   chart->setLocale(locale);
   chart->setMargins(kChartMargins);
+  // No grey frame around the white: its room goes to the plot.
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->setBackgroundRoundness(0);
   return chart;
 }
@@ -103,7 +122,9 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   auto *view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
   // Room for the legend, both axes and a few ticks, so none is elided.
-  view->setMinimumSize(200, 160);
+  const QFontMetrics metrics(
+      chart->axes(Qt::Horizontal).front()->labelsFont());
+  view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
   return view;
 }
@@ -129,11 +150,133 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
 
 } // namespace
 
+// The legend along the top of a chart, of our own: QChart's shows each
+// series as a colour square, so that a solid and a dashed line of it read
+// alike. Each entry is a sample drawn with its series' own pen (a stretch
+// of the line, solid or dashed, or the scatter's marker) and its name;
+// entries that do not fit across the chart go on to another row, so none
+// is elided.
+class PlotWindow::PenLegend {
+public:
+  explicit PenLegend(QChart *chart) : chart_(chart) {
+    chart->legend()->hide();
+  }
+
+  void Add(QXYSeries *series) {
+    Entry entry{series, nullptr, new QGraphicsTextItem(chart_)};
+    entry.text->document()->setDocumentMargin(0);
+    entry.text->setFont(chart_->legend()->font());
+    entry.text->setDefaultTextColor(chart_->legend()->labelColor());
+    if (auto *scatter = qobject_cast<QScatterSeries *>(series)) {
+      const qreal size = scatter->markerSize();
+      auto *marker = new QGraphicsPolygonItem(
+          QPolygonF({QPointF(0, size), QPointF(size / 2, 0),
+                     QPointF(size, size)}),
+          chart_);
+      marker->setPen(QPen(scatter->borderColor()));
+      marker->setBrush(scatter->color());
+      entry.sample = marker;
+    } else {
+      auto *line = new QGraphicsLineItem(0, 0, kSampleLength, 0, chart_);
+      line->setPen(series->pen());
+      entry.sample = line;
+    }
+    for (QGraphicsItem *item : {entry.sample, static_cast<QGraphicsItem *>(entry.text)})
+      item->setZValue(10); // above the chart's background
+    entries_.push_back(entry);
+  }
+
+  void SetShown(const QXYSeries *series, bool shown) {
+    for (Entry &entry : entries_)
+      if (entry.series == series)
+        entry.shown = shown;
+  }
+
+  // Sets the names the series have now and lays the entries out in
+  // centred rows from `top` across the chart; returns the rows' height.
+  qreal Layout(qreal top) {
+    constexpr qreal kGap = 5, kBetween = 14;
+    const qreal width = chart_->size().width() - 8;
+    struct Row {
+      std::vector<Entry *> entries;
+      qreal width = 0;
+    };
+    std::vector<Row> rows;
+    for (Entry &entry : entries_) {
+      entry.sample->setVisible(entry.shown);
+      entry.text->setVisible(entry.shown);
+      if (!entry.shown)
+        continue;
+      entry.text->setPlainText(entry.series->name());
+      const qreal each = Width(entry);
+      if (rows.empty() ||
+          (!rows.back().entries.empty() &&
+           rows.back().width + kBetween + each > width))
+        rows.emplace_back();
+      Row &row = rows.back();
+      row.width += (row.entries.empty() ? 0 : kBetween) + each;
+      row.entries.push_back(&entry);
+    }
+    qreal y = top;
+    for (const Row &row : rows) {
+      qreal height = 0;
+      for (const Entry *entry : row.entries)
+        height = std::max({height, entry->text->boundingRect().height(),
+                           entry->sample->boundingRect().height()});
+      qreal x = (chart_->size().width() - row.width) / 2;
+      for (Entry *entry : row.entries) {
+        const QRectF sample = entry->sample->boundingRect();
+        const QRectF text = entry->text->boundingRect();
+        entry->sample->setPos(x - sample.left(), y + (height - sample.height()) / 2 - sample.top());
+        entry->text->setPos(x + SampleWidth(*entry) + kGap,
+                            y + (height - text.height()) / 2);
+        x += Width(*entry) + kBetween;
+      }
+      y += height + 2;
+    }
+    return y - top;
+  }
+
+  QList<LegendEntry> Entries() const {
+    QList<LegendEntry> entries;
+    for (const Entry &entry : entries_) {
+      QPen pen;
+      if (auto *line = dynamic_cast<QGraphicsLineItem *>(entry.sample))
+        pen = line->pen();
+      else if (auto *shape =
+                   dynamic_cast<QAbstractGraphicsShapeItem *>(entry.sample))
+        pen = shape->pen();
+      entries.append({entry.text->toPlainText(), pen, SampleWidth(entry),
+                      entry.text->isVisible()});
+    }
+    return entries;
+  }
+
+private:
+  struct Entry {
+    QXYSeries *series;
+    QGraphicsItem *sample;
+    QGraphicsTextItem *text;
+    bool shown = true;
+  };
+
+  static qreal SampleWidth(const Entry &entry) {
+    if (auto *line = dynamic_cast<QGraphicsLineItem *>(entry.sample))
+      return line->line().length();
+    return entry.sample->boundingRect().width();
+  }
+  static qreal Width(const Entry &entry) {
+    return SampleWidth(entry) + 5 + entry.text->boundingRect().width();
+  }
+
+  QChart *chart_;
+  std::vector<Entry> entries_;
+};
+
 PlotWindow::PlotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(uitext::kPlotTitle);
-  setMinimumSize(kSmallestSize);
   const QLocale locale = PlotLocale(QLocale::system());
   BuildValuesChart(locale);
   BuildDifferencesChart(locale);
@@ -141,6 +284,8 @@ PlotWindow::PlotWindow(QWidget *parent)
   BuildLayout(termsRow);
   ConnectSignals();
   CloseOnEsc();
+  // At least what the rows and the charts need.
+  setMinimumSize(kSmallestSize.expandedTo(layout()->minimumSize()));
 }
 
 void PlotWindow::BuildValuesChart(const QLocale &locale) {
@@ -150,6 +295,9 @@ void PlotWindow::BuildValuesChart(const QLocale &locale) {
   function_ = AddLine(values_, "Y(x)", Pen(kFunctionColor, 3.5, Qt::SolidLine));
   series_ = AddLine(values_, "S(x)", Pen(kSeriesColor, 2, Qt::DashLine));
   AddAxes(values_, "Y, S", {function_, series_});
+  valuesLegend_ = std::make_unique<PenLegend>(values_);
+  valuesLegend_->Add(function_);
+  valuesLegend_->Add(series_);
 }
 
 void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
@@ -166,8 +314,11 @@ void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
   // A logarithmic axis of our own: the series holds log10 |Y - S|, and the
-  // ticks at powers of ten are labelled with the powers.
+  // ticks at powers of ten are labelled with the powers, all as "1E-6".
   AddAxes(differences_, "|Y − S|", {difference_, zeros_});
+  differencesLegend_ = std::make_unique<PenLegend>(differences_);
+  differencesLegend_->Add(difference_);
+  differencesLegend_->Add(zeros_);
 }
 
 QBoxLayout *PlotWindow::BuildTermsRow() {
@@ -175,18 +326,34 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
   terms_->setToolTip(uitext::kTermsTip);
+  termsSlider_ = new QSlider(Qt::Horizontal, this);
+  termsSlider_->setRange(0, LastTermsPosition());
+  termsSlider_->setPageStep(5);
+  termsSlider_->setFocusPolicy(Qt::StrongFocus);
+  termsSlider_->setToolTip(
+      QString(uitext::kTermsSliderTip).arg(TermsAt(LastTermsPosition())));
+  termsSlider_->setAccessibleName(uitext::kTermsLabel);
+  termsSlider_->setMinimumWidth(60);
   note_ = new QLabel(this);
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   note_->setWordWrap(true);
+  // A line kept for the note, so that the plots do not jump when it comes
+  // and goes.
+  note_->setMinimumHeight(note_->fontMetrics().lineSpacing());
   auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
+  // Tab goes from the field to the slider.
+  setTabOrder(terms_, termsSlider_);
 
   auto *row = new QHBoxLayout;
   row->addWidget(termsLabel);
   row->addWidget(terms_);
-  row->addSpacing(12);
-  row->addWidget(note_, 1);
-  return row;
+  row->addWidget(termsSlider_, 1);
+  auto *rows = new QVBoxLayout;
+  rows->setSpacing(2);
+  rows->addLayout(row);
+  rows->addWidget(note_);
+  return rows;
 }
 
 void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
@@ -205,6 +372,12 @@ void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
 
 void PlotWindow::ConnectSignals() {
   connect(terms_, &QSpinBox::valueChanged, this, &PlotWindow::TermsChanged);
+  // The slider sets the field, which computes; the field moves the slider
+  // without a word back, so that an n between the slider's steps stays.
+  connect(termsSlider_, &QSlider::valueChanged, this,
+          [this](int position) { terms_->setValue(TermsAt(position)); });
+  restart_.setSingleShot(true);
+  connect(&restart_, &QTimer::timeout, this, &PlotWindow::StartPending);
   progress_.setInterval(200);
   connect(&progress_, &QTimer::timeout, this, &PlotWindow::ShowProgress);
   // Arranging waits for the layout to give the views their sizes.
@@ -222,6 +395,14 @@ void PlotWindow::CloseOnEsc() {
 }
 
 PlotWindow::~PlotWindow() { recalculation_.Cancel(); }
+
+QList<PlotWindow::LegendEntry> PlotWindow::Legend(const QChart *chart) const {
+  if (chart == values_)
+    return valuesLegend_->Entries();
+  if (chart == differences_)
+    return differencesLegend_->Entries();
+  return {};
+}
 
 void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
   recalculation_.Cancel();
@@ -247,19 +428,28 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
   xScale_ = ScaleFor(xLow_, xHigh_);
   tableTerms_ = std::max(terms, 0); // every n below 1 sums no term
   shownTerms_ = tableTerms_;
+  pending_.reset();
+  restart_.stop();
   {
-    const QSignalBlocker quiet(terms_);
+    const QSignalBlocker quiet(terms_), quietSlider(termsSlider_);
     terms_->setValue(tableTerms_);
+    termsSlider_->setValue(PositionOf(tableTerms_));
   }
   ShowNote(empty_ ? QString(uitext::kNoRowsToPlot) : QString());
   ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
 }
 
 void PlotWindow::TermsChanged(int n) {
-  const unsigned generation = ++generation_;
+  {
+    const QSignalBlocker quiet(termsSlider_);
+    termsSlider_->setValue(PositionOf(n));
+  }
   if (n == tableTerms_ || plottedX_.empty()) {
     // The table's own rows, thinned: nothing to compute.
+    ++generation_;
     recalculation_.Cancel();
+    pending_.reset();
+    restart_.stop();
     progress_.stop();
     shownTerms_ = n;
     if (!empty_)
@@ -267,6 +457,29 @@ void PlotWindow::TermsChanged(int n) {
     ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
     return;
   }
+  if (recalculation_.Running() && running_.elapsed() < kCoalesceMs) {
+    // The running one ends soon, most likely: the latest n follows it.
+    pending_ = n;
+    if (!restart_.isActive())
+      restart_.start(
+          std::max(1, kCoalesceMs - static_cast<int>(running_.elapsed())));
+    ShowProgress();
+    return;
+  }
+  StartRecalculation(n);
+}
+
+void PlotWindow::StartPending() {
+  if (pending_)
+    StartRecalculation(*pending_);
+}
+
+void PlotWindow::StartRecalculation(std::int32_t n) {
+  pending_.reset();
+  restart_.stop();
+  const unsigned generation = ++generation_;
+  ++recalculations_;
+  running_.start();
   recalculation_.Start(
       plottedX_, n, separator_,
       [this, generation, n](const Recalculation::Result &result) {
@@ -292,6 +505,7 @@ void PlotWindow::Recalculated(std::int32_t n,
         QString("n = %1: %2").arg(n).arg(QString::fromStdString(result.error)),
         true);
     emit Redrawn();
+    StartPending();
     return;
   }
   // A row at each plotted x: every one of them is kept.
@@ -303,6 +517,8 @@ void PlotWindow::Recalculated(std::int32_t n,
   shownTerms_ = n;
   ShowNote(QString());
   ShowCurves(curves.s, curves.diff, curves.zeroDiffX);
+  // The n asked for meanwhile, if any, goes in now.
+  StartPending();
 }
 
 void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
@@ -318,8 +534,7 @@ void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
 
   std::tie(tinyDiff_, bigDiff_) = PositiveRange(diff);
   zeroX_ = zeroX;
-  for (QLegendMarker *marker : differences_->legend()->markers(zeros_))
-    marker->setVisible(!zeroX_.empty());
+  differencesLegend_->SetShown(zeros_, !zeroX_.empty());
   series_->setName(QString("S(x), n = %1").arg(shownTerms_));
   Arrange();
   emit Redrawn();
@@ -337,6 +552,10 @@ void PlotWindow::ShowProgress() {
 
 void PlotWindow::Arrange() {
   arrange_.stop();
+  // The legends' rows first: they take the charts' tops.
+  valuesTop_ = kChartMargins.top() + valuesLegend_->Layout(kChartMargins.top());
+  differencesTop_ =
+      kChartMargins.top() + differencesLegend_->Layout(kChartMargins.top());
   const QLocale locale = values_->locale();
   const QFont font = AxisOf(values_, Qt::Horizontal)->labelsFont();
   // The plot area of the last layout, or a guess before the first one.
@@ -344,21 +563,27 @@ void PlotWindow::Arrange() {
   if (area.width() < 50 || area.height() < 30)
     area =
         QRectF(0, 0, valuesView_->width() - 110, valuesView_->height() - 110);
-  const AxisTicks xTicks =
-      FittingTicks(xLow_, xHigh_, area.width(), true, font, locale);
+  // The x axis starts and ends on a labelled tick, with room beyond for the
+  // markers standing there.
+  const AxisTicks xTicks = FittingTicks(xLow_, xHigh_, area.width(), true,
+                                        font, locale, TickSpan::Enclosing);
+  const auto [xFrom, xTo] =
+      WithRoom(std::min(xTicks.values.front(), xLow_),
+               std::max(xTicks.values.back(), xHigh_), area.width(), kEdgeRoom);
   const AxisTicks yTicks =
       FittingTicks(yLow_, yHigh_, area.height(), false, font, locale);
   for (QChart *chart : {values_, differences_})
-    SetTicks(AxisOf(chart, Qt::Horizontal), xLow_, xHigh_, xTicks, xScale_);
+    SetTicks(AxisOf(chart, Qt::Horizontal), xFrom, xTo, xTicks, xScale_);
   SetTicks(AxisOf(values_, Qt::Vertical), yLow_, yHigh_, yTicks, yScale_);
-  // Room on the right for half the last x label, which stands on the edge.
+  // Room on the right for half the last x label, which stands on the last
+  // tick.
   rightMargin_ = kChartMargins.right();
   if (!xTicks.labels.isEmpty())
     rightMargin_ = std::max(
         rightMargin_,
         static_cast<int>(
             QFontMetricsF(font).horizontalAdvance(xTicks.labels.back()) / 2 +
-            4));
+            4 - kEdgeRoom));
   ArrangeDifferences();
   AlignPlotAreas();
 }
@@ -376,17 +601,24 @@ void PlotWindow::ArrangeDifferences() {
   for (const double x : zeroX_)
     zeros.append(QPointF(x * xScale_, floor));
   zeros_->replace(zeros);
-  // A little room below the floor, so that its markers show whole.
-  SetTicks(dy, floor - 0.05 * (top - floor), top, ticks);
+  // Room below the floor and above the top, so that their markers show
+  // whole.
+  const auto [from, to] = WithRoom(floor, top, height, kEdgeRoom);
+  SetTicks(dy, from, to, ticks);
 }
 
 void PlotWindow::AlignPlotAreas() {
   // Each chart lays itself out; then the one whose axis labels are
   // narrower moves its plot area in to match the other.
-  QMargins base = kChartMargins;
-  base.setRight(rightMargin_);
+  const auto base = [this](const QChart *chart) {
+    QMargins margins = kChartMargins;
+    margins.setRight(rightMargin_);
+    margins.setTop(static_cast<int>(
+        std::ceil(chart == values_ ? valuesTop_ : differencesTop_)));
+    return margins;
+  };
   for (QChart *chart : {values_, differences_}) {
-    chart->setMargins(base);
+    chart->setMargins(base(chart));
     chart->layout()->activate();
   }
   const qreal left =
@@ -394,7 +626,7 @@ void PlotWindow::AlignPlotAreas() {
   const qreal right =
       std::min(values_->plotArea().right(), differences_->plotArea().right());
   for (QChart *chart : {values_, differences_}) {
-    QMargins margins = base;
+    QMargins margins = base(chart);
     margins.setLeft(margins.left() + static_cast<int>(std::lround(
                                          left - chart->plotArea().left())));
     margins.setRight(margins.right() + static_cast<int>(std::lround(
@@ -418,7 +650,7 @@ void PlotWindow::PlaceBeside(const QWidget &main) {
                        mainFrame.bottom() - mainClient.bottom());
   const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
   const QRect placed =
-      PlaceWindow(mainFrame, kWantedSize + grow, kSmallestSize + grow,
+      PlaceWindow(mainFrame, kWantedSize + grow, minimumSize() + grow,
                   screen->availableGeometry());
   planned_ = placed.marginsRemoved(frame);
   setGeometry(planned_);
@@ -447,13 +679,16 @@ bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
 
 void PlotWindow::closeEvent(QCloseEvent *event) {
   // Nobody looks at a closed window: stop computing for it.
-  if (recalculation_.Running()) {
+  if (recalculation_.Running() || pending_) {
     recalculation_.Cancel();
     ++generation_;
+    pending_.reset();
+    restart_.stop();
     progress_.stop();
     ShowNote(QString());
-    const QSignalBlocker quiet(terms_);
+    const QSignalBlocker quiet(terms_), quietSlider(termsSlider_);
     terms_->setValue(shownTerms_);
+    termsSlider_->setValue(PositionOf(shownTerms_));
   }
   QWidget::closeEvent(event);
 }

@@ -9,28 +9,39 @@
 // the screen's pixel columns (ui/plot/decimation.*), the axes' ranges
 // (ui/plot/valueranges.*) and their ticks (ui/plot/axisticks.*).
 //
-// The n field redraws S and |Y - S| at the plotted x for another number of
-// terms, computed off the GUI thread (ui/plot/recalculation.*) while the
-// last picture stays; the table is not touched. Esc closes the window.
+// The n field, and the slider beside it (its scale in ui/plot/termsscale.*),
+// redraw S and |Y - S| at the plotted x for another number of terms,
+// computed off the GUI thread (ui/plot/recalculation.*) while the last
+// picture stays; the table is not touched. A new n while a computation has
+// run only briefly waits for it and then goes in, the latest of those that
+// came meanwhile; so a drag computes one n after another, never a queue of
+// stale ones, and holds one computation's memory at a time. Esc closes the
+// window.
 
 #include "tabulation/series.h"
 #include "ui/plot/decimation.h"
 #include "ui/plot/recalculation.h"
 
+#include <QElapsedTimer>
+#include <QPen>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QBoxLayout;
+class QXYSeries;
 class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
 class QLocale;
 class QScatterSeries;
+class QSlider;
 class QSpinBox;
 class SeriesTable;
 
@@ -50,6 +61,9 @@ public:
   void PlaceBeside(const QWidget &main);
 
   QSpinBox *TermsField() const { return terms_; }
+  QSlider *TermsSlider() const { return termsSlider_; }
+  // The computations of S started since the window was made.
+  int Recalculations() const { return recalculations_; }
   // The line above the plots: what is being computed, or what went wrong.
   QLabel *Note() const { return note_; }
   bool Computing() const { return recalculation_.Running(); }
@@ -69,6 +83,17 @@ public:
   QChart *ValuesChart() const { return values_; }
   QChart *DifferenceChart() const { return differences_; }
 
+  // What a chart's legend shows, entry by entry: the series' name, the pen
+  // its sample is drawn with (a line's own pen, a marker's outline), the
+  // sample's length, and whether the entry is on show.
+  struct LegendEntry {
+    QString name;
+    QPen pen;
+    qreal sampleLength;
+    bool shown;
+  };
+  QList<LegendEntry> Legend(const QChart *chart) const;
+
 signals:
   // The picture has changed, or the note tells why it could not.
   void Redrawn();
@@ -79,15 +104,19 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  class PenLegend;
+
   // The constructor's steps, in the order the widgets are made.
   void BuildValuesChart(const QLocale &locale);
   void BuildDifferencesChart(const QLocale &locale);
-  QBoxLayout *BuildTermsRow(); // n, its label and the note
+  QBoxLayout *BuildTermsRow(); // n, its label and slider, and the note
   void BuildLayout(QBoxLayout *termsRow);
   void ConnectSignals(); // the n field and the timers
   void CloseOnEsc();
 
   void TermsChanged(int n);
+  void StartRecalculation(std::int32_t n);
+  void StartPending();
   void Recalculated(std::int32_t n, const Recalculation::Result &result);
   void ShowCurves(const PlotPoints &s, const PlotPoints &diff,
                   const std::vector<double> &zeroX);
@@ -106,7 +135,10 @@ private:
   QLineSeries *series_;
   QLineSeries *difference_;
   QScatterSeries *zeros_;
+  std::unique_ptr<PenLegend> valuesLegend_;
+  std::unique_ptr<PenLegend> differencesLegend_;
   QSpinBox *terms_;
+  QSlider *termsSlider_;
   QLabel *note_;
 
   std::string separator_;             // for the walk's messages
@@ -119,6 +151,7 @@ private:
   double yLow_ = 0, yHigh_ = 1;       // Y and S on show, with a little room
   double xScale_ = 1, yScale_ = 1;
   int rightMargin_ = 0;
+  qreal valuesTop_ = 0, differencesTop_ = 0; // the legends' rows and above
   std::int32_t tableTerms_ = 0; // the n of the walk behind the table
   std::int32_t shownTerms_ = 0; // the n of the S on show
   bool empty_ = true;
@@ -126,6 +159,10 @@ private:
 
   Recalculation recalculation_;
   unsigned generation_ = 0; // of the newest computation
+  int recalculations_ = 0;
+  std::optional<std::int32_t> pending_; // the n to compute next
+  QElapsedTimer running_;               // since the computation began
+  QTimer restart_; // puts the pending n in when the running one lasts
   QTimer progress_;
   QTimer arrange_;
 };

@@ -45,6 +45,14 @@ std::pair<double, double> PositiveRange(const PlotPoints &points) {
   return {tiny, big};
 }
 
+std::pair<double, double> WithRoom(double low, double high, double length,
+                                   double room) {
+  if (!(length > 4 * room) || !(room > 0))
+    return {low, high};
+  const double pad = (high - low) * room / (length - 2 * room);
+  return {low - pad, high + pad};
+}
+
 double ScaleFor(double low, double high) {
   const double span = high - low;
   if (!(span > 0) || span >= kSmallestSpan)

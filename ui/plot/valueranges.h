@@ -19,6 +19,12 @@ std::pair<double, double> ValueRange(const PlotPoints &a, const PlotPoints &b);
 // 1E-10 for both when there are none, where the zeros then sit.
 std::pair<double, double> PositiveRange(const PlotPoints &points);
 
+// [low, high] widened on both sides by `room` pixels of an axis `length`
+// pixels long, so that a marker centred on either end shows whole; [low,
+// high] itself when the axis is too short for that.
+std::pair<double, double> WithRoom(double low, double high, double length,
+                                   double room);
+
 // The power of ten that brings the span of [low, high] to 1 or more when it
 // is too small for the chart, else 1.
 double ScaleFor(double low, double high);
