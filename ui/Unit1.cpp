@@ -19,9 +19,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <limits>
+
+#include "resources/icons/series-table-32.xpm"
+#include "resources/icons/series-table-48.xpm"
 
 TForm1 *Form1 = nullptr;
 
@@ -120,10 +124,12 @@ QImage TaskPicture() {
   return jpeg.Bitmap();
 }
 
+// The icon's two sizes, the pixels of resources/icons/*.png as XPM: an
+// image file would have Qt look through its image plugins at start.
 QIcon ProgramIcon() {
   QIcon icon;
-  icon.addFile(":/icons/series-table-32.png", QSize(32, 32));
-  icon.addFile(":/icons/series-table-48.png", QSize(48, 48));
+  icon.addPixmap(QPixmap::fromImage(QImage(series_table_32)));
+  icon.addPixmap(QPixmap::fromImage(QImage(series_table_48)));
   return icon;
 }
 
