@@ -8,6 +8,7 @@
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/plot/plotwindow.h"
+#include "ui/plotlibrary.h"
 #include "ui/tablefile.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
@@ -287,7 +288,7 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
-    plot_ = new PlotWindow(this);
+    plot_ = MakePlotWindow(this);
   // A row kept from the walk before is not this walk's: nothing to plot.
   const SeriesTable none(separator_);
   plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());

@@ -129,6 +129,8 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
 
 } // namespace
 
+PlotWindow *NewPlotWindow(QWidget *parent) { return new PlotWindow(parent); }
+
 PlotWindow::PlotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {

@@ -41,13 +41,17 @@ public:
   explicit PlotWindow(QWidget *parent = nullptr);
   ~PlotWindow() override;
 
+  // The two the main window calls are virtual: it loads this window's
+  // library at run time (ui/plotlibrary.h) and reaches them through the
+  // window's own table of functions.
+
   // Shows the rows `table` holds now, which a walk of `terms` terms made;
   // the n field starts at `terms`.
-  void Plot(const SeriesTable &table, std::int32_t terms);
+  virtual void Plot(const SeriesTable &table, std::int32_t terms);
 
   // Sizes the window to fit the available area of `main`'s screen and puts
   // it beside `main` where there is room, else where it covers least.
-  void PlaceBeside(const QWidget &main);
+  virtual void PlaceBeside(const QWidget &main);
 
   QSpinBox *TermsField() const { return terms_; }
   // The line above the plots: what is being computed, or what went wrong.
@@ -129,3 +133,6 @@ private:
   QTimer progress_;
   QTimer arrange_;
 };
+
+// The library's entry, which ui/plotlibrary.cpp looks up by name.
+extern "C" PlotWindow *NewPlotWindow(QWidget *parent);
