@@ -146,6 +146,7 @@ QString DefaultText(const char *text, const std::string &separator) {
 TForm1::TForm1(QWidget *parent)
     : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
       table_(separator_) {
+  const MakingControls making;
   setWindowTitle(QString::fromUtf8(uitext::kWindowTitle));
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
