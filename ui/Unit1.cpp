@@ -125,6 +125,25 @@ QImage TaskPicture() {
   return jpeg.Bitmap();
 }
 
+// The picture at twice the size, for a device pixel ratio of 1.5 and more,
+// asked at the first paint that needs it: decoded only when the memory
+// budget has room for it, else the window keeps the designed one.
+QImage DoubleSizeTaskPicture() noexcept {
+  constexpr std::int64_t kBytes = std::int64_t{2} << 20; // 1476 x 202 x 3
+  if (SpareMemory() < kBytes)
+    return {};
+  QFile file(":/formulas@2x.jpg");
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray bytes = file.readAll();
+  TJPEGImage jpeg;
+  if (!jpeg.TryLoadFromMemory(
+          reinterpret_cast<const unsigned char *>(bytes.constData()),
+          static_cast<std::size_t>(bytes.size())))
+    return {};
+  return jpeg.Bitmap();
+}
+
 // The icon's two sizes, the pixels of resources/icons/*.png as XPM: an
 // image file would have Qt look through its image plugins at start.
 QIcon ProgramIcon() {
@@ -182,7 +201,9 @@ TForm1::TForm1(QWidget *parent)
   });
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
+  Image1->SetDesignedSize(Image1->size());
   Image1->SetPicture(TaskPicture());
+  Image1->SetDoubleSizeSource(DoubleSizeTaskPicture);
   // The designed size is the smallest; larger, resizeEvent lays out.
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
@@ -324,7 +345,7 @@ void TForm1::SaveTable() {
 
 void TForm1::resizeEvent(QResizeEvent *event) {
   // The fields and buttons stay; the table grows right and down; the
-  // picture keeps to the bottom, stretched across.
+  // picture keeps to the bottom, across the width.
   const QSize client = event->size();
   StringGrid1->setGeometry(144, 8, client.width() - 144 - kGridRightMargin,
                            client.height() - 8 - kGridBottomMargin);

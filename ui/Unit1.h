@@ -37,7 +37,8 @@
 //
 // The window opens at its designed client size of 446 x 411, which is also
 // its smallest; larger, resizeEvent lets the table grow right and down and
-// keeps the picture at the bottom, stretched across the width.
+// keeps the picture at the bottom across the width, where it widens only
+// until it has its own proportions (ui/forms/image.h).
 
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
