@@ -53,8 +53,7 @@ double Run(const char *path) {
   char *argv[] = {const_cast<char *>(path), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const int error =
-      posix_spawn(&child, path, &actions, nullptr, argv, environ);
+  const int error = posix_spawn(&child, path, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return -1;

@@ -1,9 +1,9 @@
 // The picture of the formulas: the asset built into the program, its
 // decoding, and where the window shows it.
 
-#include "tests/support/guimain.h"
 #include "tests/support/childcase.h"
 #include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
 #include "ui/Unit1.h"
 #include "ui/forms/jpegimage.h"
 
@@ -99,8 +99,7 @@ QImage Drawn(const QImage &picture, QSize size, QRect target, qreal ratio) {
 QImage ControlArea(const TForm1 &form, const QImage &shot) {
   const qreal ratio = shot.devicePixelRatio();
   const QRect area = form.Image1->geometry();
-  return shot
-      .copy(QRect(area.topLeft() * ratio, area.size() * ratio))
+  return shot.copy(QRect(area.topLeft() * ratio, area.size() * ratio))
       .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -133,8 +132,9 @@ TEST(Picture, TheDoubleSizeAssetIsTheSamePictureAtTwiceTheSize) {
   EXPECT_NEAR(inkTwice.top(), 2 * ink.top(), 4);
   EXPECT_NEAR(inkTwice.bottom(), 2 * ink.bottom(), 4);
   // Scaled down, it looks like the designed one.
-  EXPECT_LT(MeanDifference(twice.scaled(single.size(), Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation)
+  EXPECT_LT(MeanDifference(twice
+                               .scaled(single.size(), Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation)
                                .convertToFormat(QImage::Format_RGB32),
                            single.convertToFormat(QImage::Format_RGB32)),
             6);
@@ -147,7 +147,8 @@ TEST(Picture, AtTheDesignedSizeTheWindowPaintsTheDesignedPictureStretched) {
   const QImage painted = ControlArea(form, form.grab().toImage());
   const QSize size(433, 89);
   ASSERT_EQ(form.Image1->size(), size);
-  EXPECT_EQ(painted, Drawn(Decoded(":/formulas.jpg"), size, QRect({}, size), 1));
+  EXPECT_EQ(painted,
+            Drawn(Decoded(":/formulas.jpg"), size, QRect({}, size), 1));
   EXPECT_TRUE(form.Image1->DoubleSizePicture().isNull())
       << "decoded at scale 1";
 }
@@ -214,8 +215,8 @@ void DrawnFromTheDoubleSizePicture() {
   EXPECT_LT(MeanDifference(painted, fromTwice), 0.5);
   EXPECT_GT(MeanDifference(painted, fromSingle), 2.0);
 }
-const bool kDrawnFromTheDoubleSize =
-    RegisterChildCase("DrawnFromTheDoubleSizePicture", DrawnFromTheDoubleSizePicture);
+const bool kDrawnFromTheDoubleSize = RegisterChildCase(
+    "DrawnFromTheDoubleSizePicture", DrawnFromTheDoubleSizePicture);
 
 // Below that, the designed picture, and the double size never decoded.
 void DrawnFromTheDesignedPicture() {
@@ -225,8 +226,8 @@ void DrawnFromTheDesignedPicture() {
   form.grab();
   EXPECT_TRUE(form.Image1->DoubleSizePicture().isNull());
 }
-const bool kDrawnFromTheDesigned =
-    RegisterChildCase("DrawnFromTheDesignedPicture", DrawnFromTheDesignedPicture);
+const bool kDrawnFromTheDesigned = RegisterChildCase(
+    "DrawnFromTheDesignedPicture", DrawnFromTheDesignedPicture);
 
 TEST(Picture, FromADevicePixelRatioOf1_5ItIsDrawnFromTheDoubleSizePicture) {
   for (const char *scale : {"1.5", "2"}) {

@@ -44,17 +44,17 @@ TEST(StartUp, TheFirstPaintLoadsNeitherChartsNorImagePlugins) {
   ASSERT_NE(start.err.find("libQt6Widgets"), std::string::npos)
       << "the loader said nothing:\n"
       << start.err;
-  for (const char *late : {"libQt6Charts", "libseries-table-plot",
-                           "plugins/imageformats"})
+  for (const char *late :
+       {"libQt6Charts", "libseries-table-plot", "plugins/imageformats"})
     EXPECT_EQ(start.err.find(late), std::string::npos)
         << late << " loaded at start";
 }
 
 TEST(StartUp, ThePlotsLibraryFindsAllItTakesFromTheProgram) {
   // Loaded first and bound at once: any symbol the program lacks stops it.
-  const Outcome start = RunToFirstPaint(
-      "LD_BIND_NOW=1 LD_PRELOAD='" PLOT_LIBRARY_FILE "' "
-      "ASAN_OPTIONS=verify_asan_link_order=0");
+  const Outcome start =
+      RunToFirstPaint("LD_BIND_NOW=1 LD_PRELOAD='" PLOT_LIBRARY_FILE "' "
+                      "ASAN_OPTIONS=verify_asan_link_order=0");
   EXPECT_EQ(start.status, 0) << start.err;
   EXPECT_EQ(start.err.find("symbol lookup error"), std::string::npos)
       << start.err;

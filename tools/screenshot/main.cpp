@@ -9,9 +9,9 @@
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. A message box the window shows (a field it cannot read
 // under the regional separator) is told on stderr, closed, and fails the
-// run once the pictures are saved. On X11 it also reads each window's WM_CLASS with xprop
-// and fails unless its class is the desktop entry's StartupWMClass, and it
-// fails when the plot window is not within the screen's available area.
+// run once the pictures are saved. On X11 it also reads each window's WM_CLASS
+// with xprop and fails unless its class is the desktop entry's StartupWMClass,
+// and it fails when the plot window is not within the screen's available area.
 
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
