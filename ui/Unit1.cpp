@@ -7,7 +7,6 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
-#include "ui/plot/plotwindow.h"
 #include "ui/plotlibrary.h"
 #include "ui/tablefile.h"
 #include "ui/tablewalk.h"

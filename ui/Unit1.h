@@ -43,6 +43,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
+#include "ui/plot/plotwindow.h"
 #include "ui/savedialog.h"
 #include "ui/seriestable.h"
 
@@ -55,7 +56,6 @@
 #include <memory>
 #include <string>
 
-class PlotWindow;
 class TableWalk;
 
 class TForm1 : public TForm {
@@ -105,7 +105,9 @@ public:
   void SetFileNameQuestion(std::function<SaveChoice()> ask) {
     askFileName_ = std::move(ask);
   }
-  PlotWindow *Plot() const { return plot_; }
+  // The plot window, once made. Its class comes with the plot's library:
+  // for those that link it (tests, tools), never called by the window.
+  PlotWindow *Plot() const { return static_cast<PlotWindow *>(plot_); }
   // The line under «Выход»: the rows of the last walk and how it ended.
   QLabel *WalkState() const { return walkState_; }
   // The walk's rows behind the table.
@@ -131,7 +133,7 @@ private:
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
-  PlotWindow *plot_ = nullptr;
+  PlotView *plot_ = nullptr;
   QLabel *walkState_;
   std::function<SaveChoice()> askFileName_;
   QString saveFolder_; // of the last save, while the program runs

@@ -12,7 +12,7 @@
 
 namespace {
 
-using MakePlot = PlotWindow *(*)(QWidget *);
+using MakePlot = PlotView *(*)(QWidget *);
 
 // Loaded once and kept: its windows' code must outlive them all.
 MakePlot LoadPlotLibrary() {
@@ -36,7 +36,7 @@ MakePlot LoadPlotLibrary() {
 
 } // namespace
 
-PlotWindow *MakePlotWindow(QWidget *parent) {
+PlotView *MakePlotWindow(QWidget *parent) {
   static const MakePlot make = LoadPlotLibrary();
   return make(parent);
 }

@@ -129,10 +129,10 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
 
 } // namespace
 
-PlotWindow *NewPlotWindow(QWidget *parent) { return new PlotWindow(parent); }
+PlotView *NewPlotWindow(QWidget *parent) { return new PlotWindow(parent); }
 
 PlotWindow::PlotWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window),
+    : PlotView(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(uitext::kPlotTitle);
   setMinimumSize(kSmallestSize);

@@ -15,6 +15,7 @@
 
 #include "tabulation/series.h"
 #include "ui/plot/decimation.h"
+#include "ui/plotlibrary.h"
 #include "ui/plot/recalculation.h"
 
 #include <QTimer>
@@ -34,24 +35,22 @@ class QScatterSeries;
 class QSpinBox;
 class SeriesTable;
 
-class PlotWindow : public QWidget {
+class PlotWindow : public PlotView {
   Q_OBJECT
 
 public:
   explicit PlotWindow(QWidget *parent = nullptr);
   ~PlotWindow() override;
 
-  // The two the main window calls are virtual: it loads this window's
-  // library at run time (ui/plotlibrary.h) and reaches them through the
-  // window's own table of functions.
+  // The two the main window calls, through PlotView (ui/plotlibrary.h).
 
   // Shows the rows `table` holds now, which a walk of `terms` terms made;
   // the n field starts at `terms`.
-  virtual void Plot(const SeriesTable &table, std::int32_t terms);
+  void Plot(const SeriesTable &table, std::int32_t terms) override;
 
   // Sizes the window to fit the available area of `main`'s screen and puts
   // it beside `main` where there is room, else where it covers least.
-  virtual void PlaceBeside(const QWidget &main);
+  void PlaceBeside(const QWidget &main) override;
 
   QSpinBox *TermsField() const { return terms_; }
   // The line above the plots: what is being computed, or what went wrong.
@@ -135,4 +134,4 @@ private:
 };
 
 // The library's entry, which ui/plotlibrary.cpp looks up by name.
-extern "C" PlotWindow *NewPlotWindow(QWidget *parent);
+extern "C" PlotView *NewPlotWindow(QWidget *parent);
