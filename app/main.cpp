@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/firstpaint.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/identity.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[]) {
     Application->Initialize();
     SetProgramIdentity();
     Application->CreateForm(Form1);
+    ExitAtFirstPaintIfAsked(Form1);
     Application->Run();
   });
 }

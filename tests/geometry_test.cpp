@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -78,6 +81,26 @@ TEST(Identity, TheDesktopEntryNamesTheWindowsClass) {
   EXPECT_TRUE(
       QString(DESKTOP_ENTRY)
           .endsWith("/" + QGuiApplication::desktopFileName() + ".desktop"));
+}
+
+// The window's icon is the one installed for the desktop, at both sizes,
+// though the program builds it from XPM.
+TEST(Identity, TheWindowsIconIsTheDesktopsIcon) {
+  TForm1 form;
+  const QIcon icon = form.windowIcon();
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{32, 32}, {48, 48}}));
+  for (int size : {32, 48}) {
+    SCOPED_TRACE(size);
+    const QImage installed =
+        QImage(QString(ICONS_DIR "/series-table-%1.png").arg(size))
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(installed.isNull());
+    EXPECT_EQ(icon.pixmap(QSize(size, size))
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32),
+              installed);
+  }
+  EXPECT_FALSE(QApplication::windowIcon().isNull()) << "for the dialogs";
 }
 
 } // namespace

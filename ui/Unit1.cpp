@@ -8,7 +8,7 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
-#include "ui/plot/plotwindow.h"
+#include "ui/plotlibrary.h"
 #include "ui/tablesave.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
@@ -21,11 +21,15 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <limits>
 #include <stdexcept>
 #include <utility>
+
+#include "resources/icons/series-table-32.xpm"
+#include "resources/icons/series-table-48.xpm"
 
 TForm1 *Form1 = nullptr;
 
@@ -130,10 +134,31 @@ QImage TaskPicture() {
   return jpeg.Bitmap();
 }
 
+// The picture at twice the size, for a device pixel ratio of 1.5 and more,
+// asked at the first paint that needs it: decoded only when the memory
+// budget has room for it, else the window keeps the designed one.
+QImage DoubleSizeTaskPicture() noexcept {
+  constexpr std::int64_t kBytes = std::int64_t{2} << 20; // 1476 x 202 x 3
+  if (SpareMemory() < kBytes)
+    return {};
+  QFile file(":/formulas@2x.jpg");
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray bytes = file.readAll();
+  TJPEGImage jpeg;
+  if (!jpeg.TryLoadFromMemory(
+          reinterpret_cast<const unsigned char *>(bytes.constData()),
+          static_cast<std::size_t>(bytes.size())))
+    return {};
+  return jpeg.Bitmap();
+}
+
+// The icon's two sizes, the pixels of resources/icons/*.png as XPM: an
+// image file would have Qt look through its image plugins at start.
 QIcon ProgramIcon() {
   QIcon icon;
-  icon.addFile(":/icons/series-table-32.png", QSize(32, 32));
-  icon.addFile(":/icons/series-table-48.png", QSize(48, 48));
+  icon.addPixmap(QPixmap::fromImage(QImage(series_table_32)));
+  icon.addPixmap(QPixmap::fromImage(QImage(series_table_48)));
   return icon;
 }
 
@@ -149,6 +174,7 @@ QString DefaultText(const char *text, const std::string &separator) {
 TForm1::TForm1(QWidget *parent)
     : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
       table_(separator_) {
+  const MakingControls making;
   setWindowTitle(QString::fromUtf8(uitext::kWindowTitle));
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
@@ -194,7 +220,9 @@ TForm1::TForm1(QWidget *parent)
   });
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
+  Image1->SetDesignedSize(Image1->size());
   Image1->SetPicture(TaskPicture());
+  Image1->SetDoubleSizeSource(DoubleSizeTaskPicture);
   // The designed size is the smallest; larger, resizeEvent lays out.
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
@@ -327,7 +355,7 @@ void TForm1::Button2Click(TObject *) { Close(); }
 void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
-    plot_ = new PlotWindow(this);
+    plot_ = MakePlotWindow(this);
   // A row kept from the walk before is not this walk's: nothing to plot.
   const SeriesTable none(separator_);
   plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());
@@ -367,7 +395,7 @@ bool TForm1::Saving() const { return save_->Running(); }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
   // The fields and buttons stay; the table grows right and down; the
-  // picture keeps to the bottom, stretched across.
+  // picture keeps to the bottom, across the width.
   const QSize client = event->size();
   StringGrid1->setGeometry(144, 8, client.width() - 144 - kGridRightMargin,
                            client.height() - 8 - kGridBottomMargin);

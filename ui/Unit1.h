@@ -37,11 +37,13 @@
 //
 // The window opens at its designed client size of 446 x 411, which is also
 // its smallest; larger, resizeEvent lets the table grow right and down and
-// keeps the picture at the bottom, stretched across the width.
+// keeps the picture at the bottom across the width, where it widens only
+// until it has its own proportions (ui/forms/image.h).
 
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
+#include "ui/plot/plotwindow.h"
 #include "ui/savedialog.h"
 #include "ui/seriestable.h"
 
@@ -54,7 +56,6 @@
 #include <memory>
 #include <string>
 
-class PlotWindow;
 class TableSave;
 class TableWalk;
 
@@ -110,7 +111,9 @@ public:
   void SetFileNameQuestion(std::function<SaveChoice()> ask) {
     askFileName_ = std::move(ask);
   }
-  PlotWindow *Plot() const { return plot_; }
+  // The plot window, once made. Its class comes with the plot's library:
+  // for those that link it (tests, tools), never called by the window.
+  PlotWindow *Plot() const { return static_cast<PlotWindow *>(plot_); }
   // The line under «Выход»: the rows of the last walk and how it ended.
   QLabel *WalkState() const { return walkState_; }
   // The walk's rows behind the table.
@@ -143,7 +146,7 @@ private:
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
   std::unique_ptr<TableSave> save_; // reads table_; goes before it
   bool closeAfterSave_ = false;     // a close waits for the save
-  PlotWindow *plot_ = nullptr;
+  PlotView *plot_ = nullptr;
   QLabel *walkState_;
   bool savedSinceWalk_ = false; // a save began after the last walk did
   std::function<SaveChoice()> askFileName_;

@@ -12,6 +12,9 @@ inline constexpr char kWindowTitle[] = "ЛР№ 2. Пример 2.2. Циклы.
 inline constexpr char kCompute[] = "Вычислить";
 inline constexpr char kExit[] = "Выход";
 inline constexpr char kPlotAction[] = "График";
+// Put before the system's reason when the plot's library will not load.
+inline constexpr char kPlotUnavailable[] =
+    "График недоступен: не загружается его библиотека: ";
 inline constexpr char kSaveAction[] = "Сохранить…";
 // Put before an error of a field's conversion: "Поле a: ...".
 inline constexpr char kFieldPrefix[] = "Поле ";

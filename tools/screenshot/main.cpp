@@ -11,19 +11,23 @@
 //                             picture: W x H, or its minimum size
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
-// window maximised. On X11 it also reads each window's WM_CLASS with xprop
-// and fails unless its class is the desktop entry's StartupWMClass, and it
-// fails when the plot window is not within the screen's available area.
+// window maximised. A message box the window shows (a field it cannot read
+// under the regional separator) is told on stderr, closed, and fails the
+// run once the pictures are saved. On X11 it also reads each window's WM_CLASS
+// with xprop and fails unless its class is the desktop entry's StartupWMClass,
+// and it fails when the plot window is not within the screen's available area.
 
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/identity.h"
 #include "ui/plot/plotwindow.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -88,6 +92,21 @@ void CheckWithinScreen(const QWidget &plot, const QWidget &main) {
               frame.intersects(main.frameGeometry()) ? "over" : "beside");
   if (!area.contains(frame))
     Fail("the plot window is not within the screen");
+}
+
+// A message box would hold the steps up for good: its text is told, it is
+// closed as a user would, and the pictures are still taken. The fields are
+// read with the regional decimal separator (LC_ALL=ru_RU.UTF-8 for a comma).
+void AnswerMessageBoxes() {
+  auto *timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [] {
+    if (auto *box =
+            qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+      Fail("the window showed a message: " + box->text());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  timer->start(200);
 }
 
 // Runs the steps one after another, `ms` apart, from the event loop.
@@ -191,6 +210,7 @@ int main(int argc, char *argv[]) {
       steps.push_back([&] { Save(Form1->grab(), path(2)); });
     }
     steps.push_back([&] { Form1->Close(); });
+    AnswerMessageBoxes();
     RunSteps(std::move(steps), 600);
     Application->Run();
   });

@@ -76,6 +76,15 @@ QFont TForm::LargeBoldFont() {
   return font;
 }
 
+TForm::MakingControls::MakingControls()
+    : applicationFont_(QApplication::font()) {
+  QApplication::setFont(WindowFont());
+}
+
+TForm::MakingControls::~MakingControls() {
+  QApplication::setFont(applicationFont_);
+}
+
 void TForm::showEvent(QShowEvent *event) {
   if (!placed_ && !parentWidget() && screen() != nullptr) {
     placed_ = true;

@@ -41,6 +41,22 @@ public:
   static QFont WindowFont();
   static QFont LargeBoldFont();
 
+  // Held while a form makes its controls: the application's font is the
+  // window font meanwhile. A line edit lays its text out in the
+  // application's font as it is made, before it takes its parent's, and
+  // that would load a face the form never shows; dialogs and other windows
+  // made later have the application's own font again.
+  class MakingControls {
+  public:
+    MakingControls();
+    ~MakingControls();
+    MakingControls(const MakingControls &) = delete;
+    MakingControls &operator=(const MakingControls &) = delete;
+
+  private:
+    QFont applicationFont_;
+  };
+
 protected:
   // The first time it shows, a form places itself in the middle of its
   // screen.

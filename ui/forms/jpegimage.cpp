@@ -119,3 +119,16 @@ void TJPEGImage::LoadFromMemory(const unsigned char *data, std::size_t size) {
   bitmap_ = std::move(bitmap);
   components_ = components;
 }
+
+bool TJPEGImage::TryLoadFromMemory(const unsigned char *data,
+                                   std::size_t size) noexcept {
+  QImage bitmap;
+  int components = 0;
+  char detail[JMSG_LENGTH_MAX];
+  if (Decode(data, size, {AllocateBitmap, &bitmap}, &components, detail) !=
+      Failure::None)
+    return false;
+  bitmap_ = std::move(bitmap);
+  components_ = components;
+  return true;
+}

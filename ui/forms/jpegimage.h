@@ -20,6 +20,9 @@ public:
 class TJPEGImage {
 public:
   void LoadFromMemory(const unsigned char *data, std::size_t size);
+  // The same for where no exception may pass (a paint): false, and the
+  // bitmap as it was, on any failure.
+  bool TryLoadFromMemory(const unsigned char *data, std::size_t size) noexcept;
 
   int Width() const { return bitmap_.width(); }
   int Height() const { return bitmap_.height(); }

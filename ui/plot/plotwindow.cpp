@@ -273,8 +273,10 @@ private:
   std::vector<Entry> entries_;
 };
 
+PlotView *NewPlotWindow(QWidget *parent) { return new PlotWindow(parent); }
+
 PlotWindow::PlotWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window),
+    : PlotView(parent, Qt::Window),
       separator_(QLocale::system().decimalPoint().toStdString()) {
   setWindowTitle(uitext::kPlotTitle);
   const QLocale locale = PlotLocale(QLocale::system());

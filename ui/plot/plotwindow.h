@@ -20,6 +20,7 @@
 
 #include "tabulation/series.h"
 #include "ui/plot/decimation.h"
+#include "ui/plotlibrary.h"
 #include "ui/plot/recalculation.h"
 
 #include <QElapsedTimer>
@@ -45,20 +46,22 @@ class QSlider;
 class QSpinBox;
 class SeriesTable;
 
-class PlotWindow : public QWidget {
+class PlotWindow : public PlotView {
   Q_OBJECT
 
 public:
   explicit PlotWindow(QWidget *parent = nullptr);
   ~PlotWindow() override;
 
+  // The two the main window calls, through PlotView (ui/plotlibrary.h).
+
   // Shows the rows `table` holds now, which a walk of `terms` terms made;
   // the n field starts at `terms`.
-  void Plot(const SeriesTable &table, std::int32_t terms);
+  void Plot(const SeriesTable &table, std::int32_t terms) override;
 
   // Sizes the window to fit the available area of `main`'s screen and puts
   // it beside `main` where there is room, else where it covers least.
-  void PlaceBeside(const QWidget &main);
+  void PlaceBeside(const QWidget &main) override;
 
   QSpinBox *TermsField() const { return terms_; }
   QSlider *TermsSlider() const { return termsSlider_; }
@@ -166,3 +169,6 @@ private:
   QTimer progress_;
   QTimer arrange_;
 };
+
+// The library's entry, which ui/plotlibrary.cpp looks up by name.
+extern "C" PlotView *NewPlotWindow(QWidget *parent);
