@@ -85,7 +85,7 @@ public:
 
   // How long a walk or a save runs before its progress dialog shows.
   void SetProgressDelay(int ms);
-  // The walk's worker threads; 0 (the default) for every CPU.
+  // The walk's worker threads; 0 (the default) for the CPUs (ui/tablewalk.h).
   void SetWalkThreads(int threads);
   // Whether a walk started by Button1Click is still going on.
   bool Walking() const;

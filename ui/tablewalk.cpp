@@ -22,6 +22,17 @@ constexpr int kFlushMs = 40;       // the view hears of new rows this often,
 constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
+// The walk's workers: one for each CPU the process may use, but one CPU is
+// left to the GUI thread where there are four or more. With a worker on
+// every CPU, the GUI thread woken to take rows waited for a slice of one of
+// them, the queue filled meanwhile and the workers stood idle: the
+// million-row click on 15 CPUs took 1,4-1,6 times the machine's floor, and
+// 1,2-1,3 times with a CPU left. On two or three CPUs a worker weighs more.
+int WalkWorkers() {
+  const int cpus = UsableCpus();
+  return cpus >= 4 ? cpus - 1 : cpus;
+}
+
 // Running out of memory, with the rows the table kept; the text is written
 // without the heap, which has just refused.
 EOutOfMemory TableFull(int kept) {
@@ -63,7 +74,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   if (engine_ == nullptr || engineThreads_ != threads_) {
     engine_.reset();
     engine_ = std::make_unique<WalkEngine>(
-        threads_ > 0 ? threads_ : UsableCpus(), [this] { PostPass(); });
+        threads_ > 0 ? threads_ : WalkWorkers(), [this] { PostPass(); });
     engineThreads_ = threads_;
   }
   progress_ = std::make_unique<TaskProgress>(

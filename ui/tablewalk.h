@@ -61,7 +61,8 @@ public:
   void Stop();
 
   // Worker threads for the walks started from now on; 0 (the default) for
-  // every CPU the process may use.
+  // one on each CPU the process may use, less one for the GUI thread where
+  // there are four or more.
   void SetThreads(int threads) { threads_ = threads; }
   // How long a walk runs before its progress dialog shows.
   void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
