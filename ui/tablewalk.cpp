@@ -22,15 +22,18 @@ constexpr int kFlushMs = 40;       // the view hears of new rows this often,
 constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
-// The walk's workers: one for each CPU the process may use, but one CPU is
-// left to the GUI thread where there are four or more. With a worker on
-// every CPU, the GUI thread woken to take rows waited for a slice of one of
-// them, the queue filled meanwhile and the workers stood idle: the
-// million-row click on 15 CPUs took 1,4-1,6 times the machine's floor, and
-// 1,2-1,3 times with a CPU left. On two or three CPUs a worker weighs more.
-int WalkWorkers() {
+// The workers of a walk of n terms a row: one for each CPU the process may
+// use, but one CPU is left to the GUI thread where there are four or more
+// and rows are cheap. With a worker on every CPU, the GUI thread woken to
+// take rows waited for a slice of one of them; rows of a few terms filled
+// the queue meanwhile and the workers stood idle: the million-row click
+// (n = 10) on 15 CPUs took 1,4-1,6 times the machine's floor, and 1,2-1,3
+// times with a CPU left. Rows of a hundred terms or more come a tenth as
+// fast, and a worker more weighs more; so it does on two or three CPUs.
+int WalkWorkers(std::int32_t n) {
+  constexpr std::int32_t kCheapRowTerms = 100;
   const int cpus = UsableCpus();
-  return cpus >= 4 ? cpus - 1 : cpus;
+  return cpus >= 4 && n < kCheapRowTerms ? cpus - 1 : cpus;
 }
 
 // Running out of memory, with the rows the table kept; the text is written
@@ -71,11 +74,11 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
                       const std::string &typedStep) {
   if (running_)
     return;
-  if (engine_ == nullptr || engineThreads_ != threads_) {
+  const int workers = threads_ > 0 ? threads_ : WalkWorkers(n);
+  if (engine_ == nullptr || engineThreads_ != workers) {
     engine_.reset();
-    engine_ = std::make_unique<WalkEngine>(
-        threads_ > 0 ? threads_ : WalkWorkers(), [this] { PostPass(); });
-    engineThreads_ = threads_;
+    engine_ = std::make_unique<WalkEngine>(workers, [this] { PostPass(); });
+    engineThreads_ = workers;
   }
   progress_ = std::make_unique<TaskProgress>(
       form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); });

@@ -62,7 +62,7 @@ public:
 
   // Worker threads for the walks started from now on; 0 (the default) for
   // one on each CPU the process may use, less one for the GUI thread where
-  // there are four or more.
+  // there are four or more and rows have fewer than 100 terms.
   void SetThreads(int threads) { threads_ = threads; }
   // How long a walk runs before its progress dialog shows.
   void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
@@ -85,7 +85,7 @@ private:
   int threads_ = 0;
   int progressDelayMs_ = 500;
   std::int32_t terms_ = 0, rowsTerms_ = 0; // the n walking, and the table's
-  int engineThreads_ = -1;                 // what the engine was made with
+  int engineThreads_ = -1;                 // the workers the engine has
   std::unique_ptr<WalkEngine> engine_;
   std::unique_ptr<TaskProgress> progress_;
   QTimer timer_;
