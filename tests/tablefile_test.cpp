@@ -316,18 +316,24 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
             QStringList{"kept.tsv"});
 }
 
-// Holds the window's save before line `at` until the test opens it.
+// Holds the window's save before line `at` until the test opens it, or it
+// goes: a test that fails meanwhile lets the save end rather than hang.
 class SaveGate {
 public:
   SaveGate(TForm1 &form, qsizetype at) : form_(form) {
     form.Save().SetLineHook([this, at](qsizetype line) {
       if (line == at) {
         reached_.release();
-        open_.acquire();
+        if (!open_.try_acquire_for(std::chrono::seconds(60)))
+          ADD_FAILURE() << "the save was held for good";
       }
     });
   }
-  ~SaveGate() { form_.Save().SetLineHook(nullptr); }
+  ~SaveGate() {
+    Open();
+    WaitForSave(form_);
+    form_.Save().SetLineHook(nullptr);
+  }
   bool Reached() { return reached_.try_acquire_for(std::chrono::seconds(60)); }
   void Open() { open_.release(); }
 
@@ -454,6 +460,24 @@ TEST_F(Saving, ASaveWaitsForTheWalk) {
   EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё вычисляется"))
       << boxes[0].text.toStdString();
   EXPECT_FALSE(form->Saving());
+  form->Handle([&] { form->close(); });
+  EXPECT_FALSE(form->Walking());
+
+  // A walk started while the file is being named: the name that comes
+  // back waits too.
+  form->show();
+  const QString path = folder.filePath("late.tsv");
+  form->SetFileNameQuestion([&]() -> SaveChoice {
+    form->Button1->click();
+    return path;
+  });
+  const auto late = watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_TRUE(late[0].text.startsWith("Таблица ещё вычисляется"))
+      << late[0].text.toStdString();
+  EXPECT_TRUE(form->Walking());
+  EXPECT_FALSE(form->Saving());
+  EXPECT_FALSE(QFile::exists(path));
   form->Handle([&] { form->close(); });
   EXPECT_FALSE(form->Walking());
 }

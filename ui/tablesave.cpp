@@ -29,6 +29,9 @@ void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
                       std::unique_ptr<GridLines> lines) {
   if (running_)
     return;
+  // What may find no memory comes first: nothing has started if it throws.
+  auto progress = std::make_unique<TaskProgress>(
+      form_, progressDelayMs_, uitext::kWritingFile, [this] { Cancel(); });
   fileName_ = fileName;
   separator_ = decimalSeparator;
   lines_ = std::move(lines);
@@ -40,13 +43,13 @@ void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
   error_ = nullptr;
   running_ = true;
   outcome_ = Outcome::Running;
-  progress_ = std::make_unique<TaskProgress>(
-      form_, progressDelayMs_, uitext::kWritingFile, [this] { Cancel(); });
+  progress_ = std::move(progress);
   timer_.start();
   try {
     thread_ = std::jthread([this] { Write(stop_.get_token()); });
-  } catch (const std::system_error &) {
-    // No thread to be had: the file still gets written, here and now.
+  } catch (...) {
+    // No thread to be had (or no memory for one): the file still gets
+    // written, here and now.
     Write(stop_.get_token());
   }
 }
@@ -112,10 +115,12 @@ void TableSave::Finish() {
   timer_.stop();
   progress_.reset();
   lines_.reset();
-  outcome_ = error_ != nullptr ? Outcome::Failed
-             : stopped_        ? Outcome::Cancelled
-                               : Outcome::Written;
+  // Taken before Ended(): a slot may start the next save.
+  const std::exception_ptr error = std::exchange(error_, nullptr);
+  outcome_ = error != nullptr ? Outcome::Failed
+             : stopped_       ? Outcome::Cancelled
+                              : Outcome::Written;
   emit Ended();
-  if (error_ != nullptr)
-    std::rethrow_exception(std::exchange(error_, nullptr));
+  if (error != nullptr)
+    std::rethrow_exception(error);
 }

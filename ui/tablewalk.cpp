@@ -28,8 +28,10 @@ constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 // take rows waited for a slice of one of them; rows of a few terms filled
 // the queue meanwhile and the workers stood idle: the million-row click
 // (n = 10) on 15 CPUs took 1,4-1,6 times the machine's floor, and 1,2-1,3
-// times with a CPU left. Rows of a hundred terms or more come a tenth as
-// fast, and a worker more weighs more; so it does on two or three CPUs.
+// times with a CPU left (the engine then leaves its workers unpinned, which
+// measured better than pinning them to the other CPUs). Rows of a hundred
+// terms or more come a tenth as fast, and a worker more weighs more; so it
+// does on two or three CPUs.
 int WalkWorkers(std::int32_t n) {
   constexpr std::int32_t kCheapRowTerms = 100;
   const int cpus = UsableCpus();

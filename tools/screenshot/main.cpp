@@ -176,6 +176,11 @@ int main(int argc, char *argv[]) {
         const QString file = options.value("save");
         Form1->SetFileNameQuestion([file] { return SaveChoice(file); });
         Form1->Handle([] { Form1->SaveTable(); });
+        if (Form1->Saving()) {
+          QEventLoop save;
+          QObject::connect(Form1, &TForm1::SaveEnded, &save, &QEventLoop::quit);
+          save.exec();
+        }
       });
     steps.push_back([&] {
       Save(Form1->grab(), windowPath);
