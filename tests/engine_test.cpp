@@ -173,15 +173,21 @@ INSTANTIATE_TEST_SUITE_P(Engine, EngineAgainstSerial,
                                   "Threads";
                          });
 
-// The consumer of a window: it takes rows only when told they are ready.
+// The consumer of a window: it takes rows only when told they are ready,
+// at most about maxRows at a time (whole blocks), with every block computed
+// twice if asked.
 class NotifiedConsumer {
 public:
-  explicit NotifiedConsumer(int threads)
-      : engine_(threads, [this] {
+  explicit NotifiedConsumer(int threads, std::size_t maxRows = SIZE_MAX,
+                            bool everyBlockTwice = false)
+      : maxRows_(maxRows), engine_(threads, [this] {
           std::lock_guard lock(mutex_);
           ++calls_;
           told_.notify_one();
-        }) {}
+        }) {
+    if (everyBlockTwice)
+      engine_.SetLateAfter(std::chrono::nanoseconds{0});
+  }
 
   // False when a notification failed to come within a minute.
   bool Walk(const Case &c, Outcome &out) {
@@ -193,7 +199,11 @@ public:
           return false;
         seen_ = calls_;
       }
-      if (!engine_.Take(out.rows))
+      const auto append = [&](float firstX, const RowValues *rows,
+                              std::size_t count) {
+        AppendRows(out.rows, firstX, c.h, rows, count);
+      };
+      if (!engine_.Take(append, maxRows_))
         break;
     }
     out.error = Describe(engine_.Error());
@@ -201,6 +211,7 @@ public:
   }
 
 private:
+  const std::size_t maxRows_;
   std::mutex mutex_;
   std::condition_variable told_;
   long calls_ = 0, seen_ = 0;
@@ -219,12 +230,26 @@ TEST(Engine, AConsumerThatTakesOnlyWhenToldGetsEveryRowAndTheEnd) {
   std::vector<Outcome> serial;
   for (const Case &c : cases)
     serial.push_back(Serial(c));
-  for (int threads : {0, 1, 3}) {
-    NotifiedConsumer consumer(threads);
+  // The engine wakes its consumer for rows worth a pass, not for each
+  // block: taking a block at a time, or with blocks done twice, must still
+  // bring every row and the end.
+  struct Consumer {
+    int threads;
+    std::size_t maxRows;
+    bool everyBlockTwice;
+  };
+  const Consumer consumers[] = {
+      {0, SIZE_MAX, false}, {1, SIZE_MAX, false}, {3, SIZE_MAX, false},
+      {1, 1, false},        {3, 1, false},        {3, 1000, false},
+      {3, SIZE_MAX, true},  {3, 1, true},
+  };
+  for (const Consumer &k : consumers) {
+    NotifiedConsumer consumer(k.threads, k.maxRows, k.everyBlockTwice);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       const Case &c = cases[i];
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
-                   " threads");
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k.threads) +
+                   " threads, at most " + std::to_string(k.maxRows) +
+                   " rows a take" + (k.everyBlockTwice ? ", blocks twice" : ""));
       Outcome out;
       ASSERT_TRUE(consumer.Walk(c, out)) << "no notification came";
       ExpectSame(out, serial[i]);
