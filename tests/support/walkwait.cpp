@@ -7,28 +7,34 @@
 #include <QEventLoop>
 #include <QTimer>
 
-bool WaitForWalk(TForm1 &form, int timeoutMs) {
-  if (!form.Walking())
+namespace {
+
+// Runs the event loop until `ended` is emitted with `going` false, at most
+// `timeoutMs`; `what` names the task in the failure.
+template <typename Signal>
+bool WaitUntilEnded(TForm1 &form, bool (TForm1::*going)() const,
+                    Signal ended, const char *what, int timeoutMs) {
+  if (!(form.*going)())
     return true;
   QEventLoop loop;
-  QObject::connect(&form, &TForm1::WalkEnded, &loop, &QEventLoop::quit);
+  QObject::connect(&form, ended, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
-  if (!form.Walking())
+  if (!(form.*going)())
     return true;
-  ADD_FAILURE() << "the walk has not ended within " << timeoutMs << " ms";
+  ADD_FAILURE() << "the " << what << " has not ended within " << timeoutMs
+                << " ms";
   return false;
 }
 
+} // namespace
+
+bool WaitForWalk(TForm1 &form, int timeoutMs) {
+  return WaitUntilEnded(form, &TForm1::Walking, &TForm1::WalkEnded, "walk",
+                        timeoutMs);
+}
+
 bool WaitForSave(TForm1 &form, int timeoutMs) {
-  if (!form.Saving())
-    return true;
-  QEventLoop loop;
-  QObject::connect(&form, &TForm1::SaveEnded, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  if (!form.Saving())
-    return true;
-  ADD_FAILURE() << "the save has not ended within " << timeoutMs << " ms";
-  return false;
+  return WaitUntilEnded(form, &TForm1::Saving, &TForm1::SaveEnded, "save",
+                        timeoutMs);
 }

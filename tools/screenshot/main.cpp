@@ -167,20 +167,20 @@ int main(int argc, char *argv[]) {
     });
     if (options.isSet("save"))
       steps.push_back([&] {
-        // After the walk: a save waits for its rows.
-        if (Form1->Walking()) {
-          QEventLoop walk;
-          QObject::connect(Form1, &TForm1::WalkEnded, &walk, &QEventLoop::quit);
-          walk.exec();
-        }
+        // After the walk: a save waits for its rows, the picture for the
+        // file.
+        const auto wait = [](bool going, void (TForm1::*ended)()) {
+          if (!going)
+            return;
+          QEventLoop loop;
+          QObject::connect(Form1, ended, &loop, &QEventLoop::quit);
+          loop.exec();
+        };
+        wait(Form1->Walking(), &TForm1::WalkEnded);
         const QString file = options.value("save");
         Form1->SetFileNameQuestion([file] { return SaveChoice(file); });
         Form1->Handle([] { Form1->SaveTable(); });
-        if (Form1->Saving()) {
-          QEventLoop save;
-          QObject::connect(Form1, &TForm1::SaveEnded, &save, &QEventLoop::quit);
-          save.exec();
-        }
+        wait(Form1->Saving(), &TForm1::SaveEnded);
       });
     steps.push_back([&] {
       Save(Form1->grab(), windowPath);
