@@ -27,7 +27,7 @@ TableSave::~TableSave() {
 
 void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
                       std::unique_ptr<GridLines> lines) {
-  if (running_)
+  if (Running())
     return;
   // What may find no memory comes first: nothing has started if it throws.
   auto progress = std::make_unique<TaskProgress>(
@@ -41,7 +41,6 @@ void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
   done_ = false;
   stopped_ = false;
   error_ = nullptr;
-  running_ = true;
   outcome_ = Outcome::Running;
   progress_ = std::move(progress);
   timer_.start();
@@ -57,7 +56,7 @@ void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
 void TableSave::Cancel() { stop_.request_stop(); }
 
 void TableSave::ShowProgress() {
-  if (running_)
+  if (Running())
     progress_->ShowNow();
 }
 
@@ -96,7 +95,7 @@ void TableSave::PostPass() noexcept {
 }
 
 void TableSave::Pass() {
-  if (!running_)
+  if (!Running())
     return;
   if (!done_.load(std::memory_order_acquire)) {
     progress_->Update(lineCount_ > 0 ? double(written_.load(
@@ -111,15 +110,14 @@ void TableSave::Pass() {
 void TableSave::Finish() {
   if (thread_.joinable())
     thread_.join();
-  running_ = false;
-  timer_.stop();
-  progress_.reset();
-  lines_.reset();
   // Taken before Ended(): a slot may start the next save.
   const std::exception_ptr error = std::exchange(error_, nullptr);
   outcome_ = error != nullptr ? Outcome::Failed
              : stopped_       ? Outcome::Cancelled
                               : Outcome::Written;
+  timer_.stop();
+  progress_.reset();
+  lines_.reset();
   emit Ended();
   if (error != nullptr)
     std::rethrow_exception(error);

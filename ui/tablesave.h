@@ -41,7 +41,7 @@ public:
   // `decimalSeparator`, and returns at once; one save at a time.
   void Start(const QString &fileName, const QString &decimalSeparator,
              std::unique_ptr<GridLines> lines);
-  bool Running() const { return running_; }
+  bool Running() const { return outcome_ == Outcome::Running; }
   // Stops the save in flight: its file is not written. Ended() follows.
   void Cancel();
   // The progress dialog now, whatever the delay: when the window waits for
@@ -84,7 +84,6 @@ private:
   std::atomic<bool> done_{false};     // the thread has ended its work
   bool stopped_ = false;              // set by the thread before done_
   std::exception_ptr error_;          // likewise
-  bool running_ = false;
   Outcome outcome_ = Outcome::None;
   std::jthread thread_; // last: goes first, joining the writer
 };
