@@ -69,12 +69,5 @@ void TImage::paintEvent(QPaintEvent *) {
       devicePixelRatioF() >= kDoubleSizeRatio && !doubleSize_.isNull();
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (sharper)
-    painter.drawImage(stretch_ ? PictureRect()
-                               : QRect(QPoint(0, 0), picture_.size()),
-                      doubleSize_);
-  else if (stretch_)
-    painter.drawImage(PictureRect(), picture_);
-  else
-    painter.drawImage(0, 0, picture_);
+  painter.drawImage(PictureRect(), sharper ? doubleSize_ : picture_);
 }
