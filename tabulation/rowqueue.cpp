@@ -144,7 +144,9 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
       b.cutRows = 0;
     }
   }
-  workWaits_.notify_all();
+  // One worker takes the right to cut; each block it hands over wakes
+  // another. Woken all at once, the workers crowd the consumer's CPU.
+  workWaits_.notify_one();
   takeWaits_.notify_all();
 }
 

@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
@@ -425,6 +427,48 @@ TEST_F(Grid, RowsThatGoLeaveTheSelectionAndTheView) {
   EXPECT_EQ(grid->ShownText(0, 4), "");
   QCoreApplication::processEvents();
   EXPECT_EQ(grid->ShownText(0, 4), "4:0");
+}
+
+// The parts of the body repainted, as the event loop paints them.
+class PaintedRegion : public QObject {
+public:
+  explicit PaintedRegion(QWidget *body) { body->installEventFilter(this); }
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint)
+      region += static_cast<QPaintEvent *>(event)->region();
+    return false;
+  }
+  QRegion region;
+};
+
+TEST_F(Grid, RowsAddedRepaintOnlyWhatTheyShow) {
+  // A walk's rows: five in sight, then three more below them, then enough
+  // for the scroll bar, then rows far out of sight.
+  const auto add = [&](int rows) {
+    source.rows = rows;
+    grid->SetRowCount(rows + 1);
+    PaintedRegion painted(Body());
+    grid->FlushAddedRows();
+    QCoreApplication::processEvents();
+    return painted.region;
+  };
+  QCoreApplication::processEvents();
+  const int rowHeight = grid->RowHeight();
+  const QRect body = Body()->rect();
+
+  const QRegion three = add(8);
+  EXPECT_EQ(three.boundingRect(),
+            QRect(0, 5 * rowHeight, body.width(), body.height() - 5 * rowHeight));
+  EXPECT_EQ(grid->ShownText(0, 8), "8:0");
+
+  const QRegion many = add(1000); // the scroll bar narrows the body
+  EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+  EXPECT_EQ(many.boundingRect(), Body()->rect());
+
+  EXPECT_TRUE(add(2000).isEmpty());
+  EXPECT_EQ(grid->verticalScrollBar()->maximum(),
+            2000 - grid->verticalScrollBar()->pageStep());
+  EXPECT_EQ(grid->ShownText(0, 2000), "2000:0");
 }
 
 TEST_F(Grid, GrowingToTenMillionRowsAllocatesNothingPerRow) {

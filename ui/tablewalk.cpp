@@ -86,6 +86,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
       form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); });
   table_.SetStep(h);
   stored_ = 0;
+  rowsShown_ = false;
   engineDone_ = false;
   terms_ = n;
   running_ = true;
@@ -169,11 +170,19 @@ bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
 // The grid counts the rows stored (row 1 stays while the walk has none) now
 // and then, and when the walk ends: each new count repaints the view.
 void TableWalk::ShowRows(bool now) {
-  if (now || sinceFlush_.elapsed() >= flushEveryMs_) {
+  // The first rows show at once: the view paints them while the walk goes
+  // on, and later flushes repaint only what new rows show, which at the
+  // walk's end is mostly nothing.
+  const bool firstRows = stored_ > 0 && !rowsShown_;
+  if (now || firstRows || sinceFlush_.elapsed() >= flushEveryMs_) {
     grid_.SetRowCount(1 + std::max(stored_, 1));
     QElapsedTimer cost;
     cost.start();
-    grid_.Flush();
+    if (rowsShown_)
+      grid_.FlushAddedRows(); // the rows shown stay as they are
+    else
+      grid_.Flush();
+    rowsShown_ = stored_ > 0;
     flushMs_ = cost.elapsed();
     flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * flushMs_);
     sinceFlush_.start();

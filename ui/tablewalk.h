@@ -4,8 +4,9 @@
 // (tabulation/walkengine.h) computes the rows on its workers; the GUI thread
 // takes the finished ones in order, in passes of the event loop that come
 // when the engine says rows are ready and on a 10 ms timer, and stores them
-// in the SeriesTable; every 40 ms or more it raises the grid's row count to
-// match, each new count costing the view a repaint. A pass
+// in the SeriesTable; it raises the grid's row count to match at the first
+// rows and then every 40 ms or more, a new count repainting only what the
+// rows added show. A pass
 // stores rows for at most about 8 ms and returns to the loop, so the window
 // answers all through the walk; after a delay the progress dialog
 // (ui/progress.*) offers «Отмена».
@@ -95,6 +96,7 @@ private:
   qint64 passMsSinceFlush_ = 0;   // the passes' time since it
   bool viewPending_ = false;      // its repaint not yet measured
   int stored_ = 0; // rows of this walk in the table
+  bool rowsShown_ = false; // the grid has been told of some of them
   bool running_ = false;
   Outcome outcome_ = Outcome::None;
   bool engineDone_ = false; // the engine has given its last rows

@@ -98,8 +98,8 @@ void TStringGrid::SetRowCount(int rows) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-          flushQueued_ = false;
-          Flush();
+          if (flushQueued_) // not flushed meanwhile
+            Flush();
         },
         Qt::QueuedConnection);
   }
@@ -132,11 +132,28 @@ void TStringGrid::SetRowSource(const TGridRowSource *source) {
 }
 
 void TStringGrid::Flush() {
+  flushQueued_ = false;
   if (const int rows = cells_->Rows() - 1; rows != shown_) {
     shown_ = rows;
     UpdateScrollRanges();
   }
   viewport()->update();
+}
+
+void TStringGrid::FlushAddedRows() {
+  flushQueued_ = false;
+  const int before = shown_;
+  const int rows = cells_->Rows() - 1;
+  if (rows <= before) {
+    if (rows < before)
+      Flush(); // not an addition after all
+    return;
+  }
+  shown_ = rows;
+  UpdateScrollRanges(); // a scroll bar that shows resizes the view, in full
+  const int top = std::max(0, before + 1 - TopRow()) * RowHeight();
+  if (top < viewport()->height())
+    viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 // Copying.

@@ -63,6 +63,10 @@ public:
   // Tells the view of the rows added since the last flush, and that the
   // source's rows may have changed. Costs the same for one row or millions.
   void Flush();
+  // Flush() for rows only added since the last flush, the source's rows
+  // before them unchanged: only the part of the view that the new rows
+  // show is repainted, nothing once they are out of sight.
+  void FlushAddedRows();
 
   // The cells a copy takes, a line at a time, in order: the bounding box of
   // the selection, cells outside a scattered selection empty, with the
