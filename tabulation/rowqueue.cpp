@@ -17,8 +17,21 @@ RowQueue::RowQueue(std::size_t blocks, std::function<void()> onReady)
       onReady_(std::move(onReady)) {}
 
 bool RowQueue::CanCut() const {
-  return open_ && !cutting_ && !cutEnded_ &&
+  return open_ && !cutting_ && !cutEnded_ && !roomStall_ &&
          static_cast<std::size_t>(cutSeq_ - takenSeq_) < inFlight_;
+}
+
+// The rows the next cut may take: none when the room is full, and then the
+// cut only looks whether a row is due.
+std::size_t RowQueue::CutLimit() const {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(
+      room_ - rowsCut_, 0, static_cast<std::int64_t>(rowsPerBlock_)));
+}
+
+// Keepers write rows where the consumer keeps them: once a walk is closed or
+// ended, the consumer may free that memory, so none may still be writing.
+void RowQueue::WaitForKeepers(std::unique_lock<std::mutex> &lock) {
+  keepWaits_.wait(lock, [this] { return keeping_ == 0; });
 }
 
 bool RowQueue::Pending() const {
@@ -41,7 +54,7 @@ bool RowQueue::WorthAPass() const {
 void RowQueue::AdvanceReady() {
   while (!readyLast_ && readyEnd_ < cutSeq_ && At(readyEnd_).done) {
     const Block &b = At(readyEnd_++);
-    readyRows_ += b.rows.size();
+    readyRows_ += b.count;
     readyLast_ = b.last;
   }
 }
@@ -88,10 +101,11 @@ void RowQueue::Claim(std::int64_t seq, bool second, BlockJob &job) {
   job.error = b.error; // a copy: the other copy may need it too
   job.last = b.last;
   job.second = second;
+  job.firstRow = b.firstRow;
   if (second) {
     b.second = true;
   } else {
-    if (!spare_.empty()) {
+    if (job.rows.capacity() == 0 && !spare_.empty()) {
       job.rows = std::move(spare_.back());
       spare_.pop_back();
     }
@@ -108,11 +122,13 @@ void RowQueue::ReleaseBuffers() {
 
 void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
                     std::size_t blocksInFlight, std::size_t cutAhead,
-                    std::chrono::nanoseconds lateAfter) {
+                    std::chrono::nanoseconds lateAfter, RowKeeper *keeper,
+                    std::int64_t room) {
   {
-    std::lock_guard lock(mutex_);
-    ReleaseBuffers();
+    std::unique_lock lock(mutex_);
     walk_.fetch_add(1, std::memory_order_relaxed);
+    WaitForKeepers(lock); // of the walk dropped
+    ReleaseBuffers();
     lastSeq_.store(kNoLast, std::memory_order_relaxed);
     inputs_ = std::move(inputs);
     rowsPerBlock_ = std::max<std::size_t>(rowsPerBlock, 1);
@@ -121,6 +137,11 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     spare_.reserve(inFlight_); // Take() puts buffers back without throwing
     x_ = inputs_.a;
     started_ = false;
+    keeper_ = keeper;
+    room_ = keeper != nullptr ? std::max<std::int64_t>(room, 0)
+                              : std::numeric_limits<std::int64_t>::max();
+    rowsCut_ = 0;
+    roomStall_ = false;
     open_ = true;
     cutEnded_ = false;
     wantReady_ = true;
@@ -139,9 +160,10 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     for (std::size_t i = 0; i < capacity_; ++i) {
       Block &b = blocks_[i];
       b.done.store(false, std::memory_order_relaxed);
+      b.keeping.store(false, std::memory_order_relaxed);
       b.last = b.second = false;
       b.error = nullptr;
-      b.cutRows = 0;
+      b.cutRows = b.count = 0;
     }
   }
   // One worker takes the right to cut; each block it hands over wakes
@@ -153,11 +175,12 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
 void RowQueue::Close(bool tell) {
   bool notify = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!open_)
       return;
     open_ = false;
     walk_.fetch_add(1, std::memory_order_relaxed);
+    WaitForKeepers(lock);
     notify = std::exchange(wantReady_, false) && tell;
     if (!taking_) // otherwise Take() releases them once it has read them
       ReleaseBuffers();
@@ -179,7 +202,7 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   bool last = false;
   while (!last && end < cutSeq_ && At(end).done &&
          (end == begin || count < maxRows)) {
-    count += At(end).rows.size();
+    count += At(end).count;
     last = At(end).last;
     ++end;
   }
@@ -194,8 +217,8 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   try {
     for (std::int64_t seq = begin; seq < end; ++seq) {
       const Block &b = At(seq);
-      if (!b.rows.empty())
-        sink(b.firstX, b.rows.data(), b.rows.size());
+      if (b.count > 0)
+        sink(b.firstX, b.rows.empty() ? nullptr : b.rows.data(), b.count);
     }
   } catch (...) {
     lock.lock();
@@ -214,12 +237,14 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
     Block &b = At(seq);
     rowsInFlight_ -= static_cast<std::int64_t>(std::exchange(b.cutRows, 0));
     b.done.store(false, std::memory_order_relaxed);
+    b.keeping.store(false, std::memory_order_relaxed);
+    b.count = 0;
     if (b.last)
       error = std::exchange(b.error, nullptr);
     // The buffer serves a later block; never more of them than blocks in
     // flight and workers.
     b.rows.clear();
-    if (spare_.size() < spare_.capacity())
+    if (b.rows.capacity() > 0 && spare_.size() < spare_.capacity())
       spare_.push_back(std::move(b.rows));
     else
       b.rows = std::vector<RowValues>();
@@ -229,6 +254,7 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   delivered_.store(end, std::memory_order_relaxed);
   if (last) {
     open_ = false;
+    WaitForKeepers(lock); // of blocks after the last
     ReleaseBuffers(); // nothing of a walk stays once it has ended
   }
   const bool readyNow = !last && WorthAPass();
@@ -238,6 +264,22 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   if (readyNow && onReady_)
     onReady_();
   return last ? Taken::kEnded : Taken::kMore;
+}
+
+void RowQueue::SetRoom(std::int64_t rows) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_ || keeper_ == nullptr || rows <= room_)
+      return;
+    room_ = rows;
+    roomStall_ = false;
+  }
+  workWaits_.notify_one(); // the cutter may go on
+}
+
+bool RowQueue::WaitsForRoom() const {
+  std::lock_guard lock(mutex_);
+  return open_ && roomStall_;
 }
 
 bool RowQueue::WaitFor(std::chrono::nanoseconds timeout) {
@@ -291,6 +333,9 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
       Claim(late, true, job);
       return Task::kCompute;
     }
+    // An idle worker keeps no buffer (only a walk with a keeper leaves it
+    // one between blocks).
+    job.rows = std::vector<RowValues>();
     if (next == Clock::time_point::max())
       workWaits_.wait(lock, stop, work);
     else
@@ -303,7 +348,7 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
     job.inputs = inputs_;
     cutting_ = true;
     job.seq = cutSeq_;
-    job.rowsPerBlock = rowsPerBlock_;
+    job.rowsPerBlock = CutLimit();
     job.x = x_;
     job.started = started_;
     return Task::kCut;
@@ -313,11 +358,20 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
 }
 
 bool RowQueue::HandOver(BlockJob &job) {
-  bool more = false;
+  bool more = false, tellRoom = false;
   {
     std::lock_guard lock(mutex_);
     cutting_ = false;
-    if (job.walk == walk_.load(std::memory_order_relaxed)) {
+    if (job.walk == walk_.load(std::memory_order_relaxed) && job.roomFull) {
+      // Nothing cut: the next row waits for room, from the same x, unless
+      // the consumer made some while the cutter looked.
+      x_ = job.x;
+      started_ = job.started;
+      if (rowsCut_ >= room_) {
+        roomStall_ = true;
+        tellRoom = std::exchange(wantReady_, false);
+      }
+    } else if (job.walk == walk_.load(std::memory_order_relaxed)) {
       x_ = job.x;
       started_ = job.started;
       cutEnded_ = cutEnded_ || job.last;
@@ -327,6 +381,8 @@ bool RowQueue::HandOver(BlockJob &job) {
       b.cutRows = job.rowsCut;
       b.second = false;
       b.firstX = job.rowsCut > 0 ? job.firstX : 0.0f;
+      b.firstRow = rowsCut_;
+      rowsCut_ += static_cast<std::int64_t>(job.rowsCut);
       b.terms.store(0, std::memory_order_relaxed);
       cutSeq_ = job.seq + 1;
       rowsInFlight_ += static_cast<std::int64_t>(b.cutRows);
@@ -336,10 +392,13 @@ bool RowQueue::HandOver(BlockJob &job) {
       if (more) {
         cutting_ = true;
         job.seq = cutSeq_;
+        job.rowsPerBlock = CutLimit();
       }
     }
   }
   workWaits_.notify_one(); // the block just cut, or the right to cut
+  if (tellRoom && onReady_)
+    onReady_(); // the consumer is to make room
   return more;
 }
 
@@ -349,7 +408,8 @@ bool RowQueue::Dropped(const BlockJob &job) const {
   return job.walk != walk_.load(std::memory_order_relaxed) ||
          job.seq > lastSeq_.load(std::memory_order_relaxed) ||
          job.seq < delivered_.load(std::memory_order_relaxed) ||
-         At(job.seq).done.load(std::memory_order_relaxed);
+         At(job.seq).done.load(std::memory_order_relaxed) ||
+         At(job.seq).keeping.load(std::memory_order_relaxed);
 }
 
 void RowQueue::ReportTerms(const BlockJob &job, std::int64_t terms) {
@@ -376,7 +436,26 @@ void RowQueue::Finish(BlockJob &job) {
       blockTime_ = blockTime_.count() == 0 ? took
                                            : blockTime_ + (took - blockTime_) / 8;
     }
-    b.rows.swap(job.rows); // job.rows: empty, as Take() left it
+    if (keeper_ != nullptr && !job.rows.empty()) {
+      // This copy's rows are the block's: written where they are kept,
+      // without the lock, the other copy dropped meanwhile.
+      b.keeping.store(true, std::memory_order_relaxed);
+      ++keeping_;
+      RowKeeper *const keeper = keeper_;
+      const std::int64_t first = b.firstRow;
+      lock.unlock();
+      keeper->Keep(first, job.firstX, job.rows.data(), job.rows.size());
+      lock.lock();
+      if (--keeping_ == 0)
+        keepWaits_.notify_all();
+      if (job.walk != walk_.load(std::memory_order_relaxed))
+        return; // closed meanwhile; the worker keeps its buffer
+      b.count = job.rows.size();
+      job.rows.clear(); // the worker's buffer serves its next block
+    } else {
+      b.count = job.rows.size();
+      b.rows.swap(job.rows); // job.rows: empty, as Take() left it
+    }
     b.error = std::exchange(job.error, nullptr);
     b.last = job.last;
     b.done.store(true, std::memory_order_relaxed);

@@ -26,6 +26,13 @@
 // blocks in flight and workers, and frees every one when it ends or is
 // closed, so that nothing of it stays for the queue's life.
 //
+// A walk opened with a keeper (RowKeeper) has its rows written where the
+// consumer keeps them, by the worker that computed each block, before the
+// consumer hears of the block: the consumer then only counts rows, and the
+// blocks hold no buffers, a worker keeping its own while it has work. The
+// consumer gives the room it has made, in rows from the walk's first; the
+// cutter cuts no row beyond it, and says when a row is due that has none.
+//
 // Each walk opened is a new generation: a block of a dropped walk, or one
 // after the block that ended the walk, or the slower copy of a late block, is
 // thrown away when it arrives, and Dropped() tells its worker to stop early.
@@ -39,6 +46,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -62,6 +70,21 @@ inline void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
     out.push_back(RowOf(x, rows[i]));
 }
 
+// Where a consumer keeps a walk's rows (RowQueue::Open).
+class RowKeeper {
+public:
+  // Keeps rows first, first + 1, ... (from the walk's first row on), their
+  // x from firstX on in the walk's steps of h. Called on the workers, each
+  // row once, for rows within the room the consumer gave, several calls at
+  // a time for rows apart; every call has returned before the walk is
+  // closed, ended, or a new one opened.
+  virtual void Keep(std::int64_t first, float firstX, const RowValues *rows,
+                    std::size_t count) noexcept = 0;
+
+protected:
+  ~RowKeeper() = default;
+};
+
 // One block on its way through a worker.
 struct BlockJob {
   std::uint64_t walk = 0; // the generation it belongs to
@@ -74,6 +97,8 @@ struct BlockJob {
   // each the NextX of the one before, so that cutting writes no memory.
   float firstX = 0;
   std::size_t rowsCut = 0;
+  bool roomFull = false;  // the cut found a row due beyond the room
+  std::int64_t firstRow = 0;    // the walk's row at firstX
   std::vector<RowValues> rows;  // the rows computed, from firstX on
   std::exception_ptr error;     // raised after the rows
   bool last = false;            // no block follows: the walk ends here
@@ -97,16 +122,24 @@ public:
   // has been computed for lateAfter and for four times as long as the blocks
   // of the walk take on average; lateAfter = nanoseconds::max(): never, 0: at
   // once (for tests: every block may be computed twice).
+  // keeper: where the workers write the rows (null: the blocks hold them
+  // for the sink), room the rows it has room for.
   void Open(WalkInputs inputs, std::size_t rowsPerBlock,
             std::size_t blocksInFlight, std::size_t cutAhead,
-            std::chrono::nanoseconds lateAfter);
+            std::chrono::nanoseconds lateAfter, RowKeeper *keeper = nullptr,
+            std::int64_t room = std::numeric_limits<std::int64_t>::max());
+  // The keeper has room for the walk's rows up to `rows`; it only grows.
+  void SetRoom(std::int64_t rows);
+  // Whether the walk has a row due that the room has no place for: it goes
+  // on once SetRoom() makes some.
+  bool WaitsForRoom() const;
   // Drops the walk in flight: Take() reports kDropped. `tell`: call onReady
   // if the consumer waits to hear of rows.
   void Close(bool tell);
 
   // Receives the rows of one block where they lie, without the lock.
   // Rows in order: the first at x = firstX, each next one at NextX of the
-  // x before it.
+  // x before it; `rows` is null when a keeper has kept them.
   using Sink = std::function<void(float firstX, const RowValues *rows,
                                   std::size_t count)>;
 
@@ -145,14 +178,17 @@ private:
 
   // A line each: workers poll `done` of their own block.
   struct alignas(64) Block {
-    std::vector<RowValues> rows;
+    std::vector<RowValues> rows; // empty when kept
     std::exception_ptr error;
+    std::int64_t firstRow = 0;
     std::size_t cutRows = 0;
+    std::size_t count = 0; // the rows delivered
     float firstX = 0;
     bool last = false;
     bool second = false; // a second copy is computed
     Clock::time_point claimed;
     std::atomic<bool> done{false}; // written under the lock
+    std::atomic<bool> keeping{false}; // a copy is being kept: the other goes
     std::atomic<std::int64_t> terms{0};
   };
 
@@ -160,6 +196,8 @@ private:
     return blocks_[static_cast<std::size_t>(seq) % capacity_];
   }
   bool CanCut() const;
+  std::size_t CutLimit() const;
+  void WaitForKeepers(std::unique_lock<std::mutex> &lock);
   bool Pending() const;
   bool DueReady() const;
   bool WorthAPass() const;
@@ -177,6 +215,7 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable_any workWaits_; // idle workers
   std::condition_variable takeWaits_;     // a consumer in WaitFor
+  std::condition_variable keepWaits_;     // the end of a walk, for keepers
 
   // Under mutex_.
   WalkInputs inputs_;
@@ -188,6 +227,11 @@ private:
   bool cutEnded_ = false;  // the last block is cut
   bool wantReady_ = false; // the consumer took all there was
   bool taking_ = false;    // Take() reads rows without the lock
+  RowKeeper *keeper_ = nullptr;
+  int keeping_ = 0;         // workers in keeper_->Keep()
+  std::int64_t rowsCut_ = 0; // the walk's rows cut so far
+  std::int64_t room_ = 0;   // the keeper's room, in rows
+  bool roomStall_ = false;  // a row is due beyond room_
   // Buffers of blocks taken, for the blocks claimed next: a block's rows
   // are written into one, so that a walk allocates no more of them than
   // blocks in flight and workers. None stays once the walk has ended or is

@@ -98,7 +98,8 @@ void WalkEngine::SetLateAfter(std::chrono::nanoseconds after) {
 
 void WalkEngine::Start(float a, float b, float h, std::int32_t n,
                        std::string_view decimalSeparator,
-                       std::string_view typedStep) {
+                       std::string_view typedStep, RowKeeper *keeper,
+                       std::int64_t room) {
   a_ = a;
   h_ = h;
   end_ = WalkEnd(b, h);
@@ -128,7 +129,8 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
           static_cast<std::size_t>(rows), blocks, workers_.size(),
           rows * RowCost(n) <= kMaxSecondTerms
               ? lateAfter_
-              : std::chrono::nanoseconds::max());
+              : std::chrono::nanoseconds::max(),
+          keeper, room);
       return; // the first block tells of itself
     }
   } catch (...) {
@@ -226,6 +228,15 @@ bool WalkEngine::WaitFor(std::chrono::milliseconds timeout) {
   return queue_.WaitFor(timeout);
 }
 
+void WalkEngine::SetRoom(std::int64_t rows) {
+  if (!workers_.empty())
+    queue_.SetRoom(rows);
+}
+
+bool WalkEngine::WaitsForRoom() const {
+  return !workers_.empty() && !ended_ && queue_.WaitsForRoom();
+}
+
 void WalkEngine::Cancel() {
   inlineCancelled_.store(true, std::memory_order_relaxed);
   queue_.Close(true);
@@ -286,14 +297,21 @@ void WalkEngine::Cut(BlockJob &job) {
   // same way from it, and the cutter, writing nothing, stays far ahead.
   job.error = nullptr;
   job.last = false;
+  job.roomFull = false;
   const WalkInputs &in = job.inputs;
   float x = job.x;
   std::size_t rows = 0;
   try {
     if (!job.started) {
+      const bool due =
+          FirstRowDue(in.a, in.h, in.end, *in.separator, *in.typedStep);
+      if (due && job.rowsPerBlock == 0) {
+        job.roomFull = true; // the first row waits for room
+        job.rowsCut = 0;
+        return;
+      }
       job.started = true;
-      job.last =
-          !FirstRowDue(in.a, in.h, in.end, *in.separator, *in.typedStep);
+      job.last = !due;
       rows = job.last ? 0 : 1;
       job.firstX = x;
     }
@@ -309,6 +327,17 @@ void WalkEngine::Cut(BlockJob &job) {
       if (rows++ == 0)
         job.firstX = next;
       x = next;
+    }
+    if (!job.last && job.rowsPerBlock == 0) {
+      // No room for a row: whether one is due, or the walk ends here (or
+      // at an error), without stepping x on.
+      float step = x;
+      const float next = NextX(x, in.h);
+      if ((next > x && in.end > next) ||
+          StepToNextRow(step, in.h, in.end, *in.separator, *in.typedStep))
+        job.roomFull = true;
+      else
+        job.last = true;
     }
   } catch (...) {
     job.error = std::current_exception();

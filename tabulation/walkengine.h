@@ -31,7 +31,10 @@
 //
 // Rows in flight are bounded, and nothing of a walk stays in the engine
 // once it has ended or is cancelled: the memory of its blocks is freed (the
-// consumer may give it back to the system with malloc_trim).
+// consumer may give it back to the system with malloc_trim). A consumer
+// that gives a keeper (RowKeeper, tabulation/rowqueue.h) has the workers
+// write the rows where it keeps them: the blocks then hold none, and a
+// worker frees its own buffer when it runs out of work.
 //
 // Threads: Cancel() may be called from any thread; every other member from
 // one thread at a time, the consumer's (the GUI thread). The ready callback
@@ -92,11 +95,24 @@ public:
   // Starts the walk of TabulateSeries(a, b, h, n), cancelling the one
   // running; returns at once. decimalSeparator and typedStep (h as the user
   // typed it, see SeriesWalk::SetTypedStep) are for error messages.
+  //
+  // With a keeper, the workers write the rows there themselves
+  // (tabulation/rowqueue.h), for the walk's rows below `room`; the sink of
+  // Take() then gets their count with null rows, and SetRoom() makes more
+  // room. Without workers the rows still come to the sink, and the room
+  // plays no part.
   void Start(float a, float b, float h, std::int32_t n,
              std::string_view decimalSeparator = ",",
-             std::string_view typedStep = {});
+             std::string_view typedStep = {}, RowKeeper *keeper = nullptr,
+             std::int64_t room = std::numeric_limits<std::int64_t>::max());
+  // The keeper has room for the walk's rows below `rows`.
+  void SetRoom(std::int64_t rows);
+  // Whether the walk waits for room for its next row (never without
+  // workers): it goes on once SetRoom() makes some.
+  bool WaitsForRoom() const;
 
-  // Appends the finished rows that are ready to `out`, in order, and returns
+  // Appends the finished rows that are ready to `out`, in order (for a walk
+  // without a keeper), and returns
   // at once (without workers: after computing a bounded slice of rows).
   // False once the walk has ended, was cancelled or none was started; `out`
   // may have got its last rows in that same call.

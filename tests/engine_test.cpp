@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -388,6 +389,169 @@ TEST(Engine, NothingOfAWalkStaysInTheEngineOnceItEnds) {
         }
         EXPECT_TRUE(HeapBackTo(before, kSlack))
             << HeapBytesInUse() - before << " bytes stay";
+      }
+    }
+  }
+}
+
+// Where a window keeps rows: a place for each row of the walk, written by
+// the workers; every row kept once, and never beyond the room given.
+class VectorKeeper : public RowKeeper {
+public:
+  VectorKeeper(std::size_t rows, float h) : rows_(rows), times_(rows), h_(h) {}
+
+  void Keep(std::int64_t first, float firstX, const RowValues *rows,
+            std::size_t count) noexcept override {
+    const auto end = first + static_cast<std::int64_t>(count);
+    if (first < 0 || end > room.load() ||
+        end > static_cast<std::int64_t>(rows_.size())) {
+      beyondRoom.store(true);
+      return;
+    }
+    float x = firstX;
+    for (std::size_t i = 0; i < count; ++i, x = NextX(x, h_)) {
+      const auto at = static_cast<std::size_t>(first) + i;
+      rows_[at] = RowOf(x, rows[i]);
+      times_[at].fetch_add(1);
+    }
+  }
+  // The rows kept below `count`, each once, or a failure.
+  Outcome Kept(std::int64_t count) const {
+    Outcome out;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(times_[at].load(), 1) << "row " << i + 1;
+      out.rows.push_back(rows_[at]);
+    }
+    return out;
+  }
+
+  std::atomic<std::int64_t> room{0};
+  std::atomic<bool> beyondRoom{false};
+
+private:
+  std::vector<TSeriesRow> rows_;
+  std::vector<std::atomic<int>> times_;
+  const float h_;
+};
+
+// A walk with a keeper, its room growing by `step` rows each time the walk
+// has filled it, or with `eager` on every look while it does not wait;
+// `until`: the room stops growing there. Returns the rows counted, the
+// keeper holding them.
+std::int64_t KeptWalk(WalkEngine &engine, VectorKeeper &keeper, const Case &c,
+                      std::int64_t step, bool eager = false,
+                      std::int64_t until = kMaxN) {
+  keeper.room = std::min(step, until);
+  engine.Start(c.a, c.b, c.h, c.n, c.separator, c.typedStep, &keeper,
+               keeper.room);
+  const auto count = [&](float, const RowValues *rows, std::size_t) {
+    EXPECT_EQ(rows, nullptr); // the rows are kept, not handed over
+  };
+  for (const auto guard = Clock::now() + 30s;;) {
+    if (!engine.Take(count))
+      break;
+    EXPECT_LE(engine.Rows(), keeper.room.load());
+    // Waiting for room means every row of the room is cut: they all come.
+    const bool waits = engine.WaitsForRoom();
+    const bool full = waits && engine.Rows() == keeper.room;
+    if (full && keeper.room >= until)
+      break; // the window would stop the walk here
+    if (keeper.room < until && (full || (eager && !waits))) {
+      keeper.room = std::min(keeper.room + step, until);
+      engine.SetRoom(keeper.room);
+    }
+    engine.WaitFor(1ms);
+    if (Clock::now() > guard) {
+      ADD_FAILURE() << "the walk stood still for half a minute";
+      break;
+    }
+  }
+  EXPECT_FALSE(keeper.beyondRoom.load());
+  return engine.Rows();
+}
+
+TEST(Engine, AKeeperGetsEveryRowInPlaceWithinTheRoomItGives) {
+  // Rooms of a row, of a few rows (blocks cut short at the room's edge),
+  // and of a few blocks; given when the walk waits, or raced against the
+  // cutter on every look; with second copies racing the first to keep.
+  const struct {
+    int threads;
+    std::int64_t step;
+    bool eager, secondCopies;
+  } consumers[] = {
+      {1, 1, false, false},    {3, 7, false, false},  {8, 7, true, false},
+      {3, 5000, false, false}, {8, 5000, true, true}, {3, 7, true, true},
+  };
+  const std::size_t picks[] = {0, 1, 3, 8, 12, 13, 16, 20, 22, 23};
+  SerialOfCases(); // made once, before the heap is measured
+  for (const auto &k : consumers) {
+    WalkEngine engine(k.threads);
+    engine.SetBlockTerms(2000); // blocks of 200 rows at n = 10
+    if (k.secondCopies)
+      engine.SetLateAfter(0ns);
+    const long long before = HeapBytesInUse();
+    for (const std::size_t i : picks) {
+      const Case &c = kCases[i];
+      const Outcome &want = SerialOfCases()[i];
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k.threads) +
+                   " threads, room by " + std::to_string(k.step) +
+                   (k.eager ? " on every look" : "") +
+                   (k.secondCopies ? ", second copies" : ""));
+      VectorKeeper keeper(want.rows.size() + 1, c.h);
+      const std::int64_t rows = KeptWalk(engine, keeper, c, k.step, k.eager);
+      Outcome got = keeper.Kept(rows);
+      got.error = Describe(engine.Error());
+      ExpectSame(got, want);
+    }
+    // The workers hold no buffer once idle.
+    EXPECT_TRUE(HeapBackTo(before, 8 << 10))
+        << k.threads << " threads, room by " << k.step << ": "
+        << HeapBytesInUse() - before << " bytes stay";
+  }
+}
+
+TEST(Engine, AWalkThatFillsItsRoomWaitsOnlyWhileARowIsDue) {
+  // The room stops growing at `room`: the walk either waits there with
+  // those rows, or ends (at its last row, or at the error of the step
+  // after it) as it would with room to spare.
+  const struct {
+    std::size_t pick;
+    std::int64_t room;
+    bool waits;
+  } cases[] = {
+      {0, 10, false},  // the defaults' ten rows: the room fits them
+      {0, 9, true},    // one short
+      {0, 0, true},    // none: the first row waits
+      {1, 2500, true}, // a quarter of ten thousand rows
+      {20, -1, false}, // next x beyond single: the step after the last row
+      {23, 0, false},  // a far above b: no row is due
+  };
+  for (const auto &t : cases) {
+    for (int threads : {1, 3}) {
+      const Case &c = kCases[t.pick];
+      const Outcome &want = SerialOfCases()[t.pick];
+      const std::int64_t room =
+          t.room >= 0 ? t.room : static_cast<std::int64_t>(want.rows.size());
+      SCOPED_TRACE(std::string(c.name) + ", room " + std::to_string(room) +
+                   ", " + std::to_string(threads) + " threads");
+      WalkEngine engine(threads);
+      VectorKeeper keeper(want.rows.size() + 1, c.h);
+      const std::int64_t rows = KeptWalk(engine, keeper, c, room, false, room);
+      EXPECT_EQ(engine.WaitsForRoom(), t.waits);
+      EXPECT_EQ(engine.Ended(), !t.waits);
+      Outcome got = keeper.Kept(rows);
+      if (t.waits) {
+        EXPECT_EQ(rows, room);
+        ASSERT_GT(want.rows.size(), static_cast<std::size_t>(rows));
+        Outcome first = want;
+        first.rows.resize(static_cast<std::size_t>(rows));
+        first.error.clear();
+        ExpectSame(got, first);
+        engine.Cancel();
+      } else {
+        got.error = Describe(engine.Error());
+        ExpectSame(got, want);
       }
     }
   }

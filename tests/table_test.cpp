@@ -161,7 +161,7 @@ TEST_F(Table, EveryWalkReadsBackAsTheSerialWalk) {
 // A memory that holds the window's headroom and two and a half chunks of
 // the table's rows: what the table holds is gone from it.
 // A room with space for two and a half chunks of rows beside what the
-// window keeps, less the chunks that hold `rowsHeld` rows.
+// window keeps, less the chunks mapped for `rowsHeld` rows.
 std::int64_t RoomForTwoChunks(int rowsHeld) {
   constexpr int rows = RowStore::kChunkRows;
   constexpr std::int64_t chunk = rows * 8 + rows / RowStore::kRowsPerX * 4;
@@ -170,7 +170,7 @@ std::int64_t RoomForTwoChunks(int rowsHeld) {
 }
 
 const SeriesTable *budgeted = nullptr;
-std::int64_t SmallRoom() { return RoomForTwoChunks(budgeted->Size()); }
+std::int64_t SmallRoom() { return RoomForTwoChunks(budgeted->Room()); }
 
 TEST_F(Table, WalkStoppedByTheBudgetKeepsTheSerialWalksFirstRows) {
   const Fields million{"0", "1", "0,000001", "10"};
@@ -199,7 +199,7 @@ TEST(RowStore, PutThatFindsNoRoomLeavesTheRowsAsTheyWere) {
   // Room for two chunks.
   static const RowStore *held = nullptr;
   held = &store;
-  SetMemoryRoomSource([] { return RoomForTwoChunks(held->Size()); });
+  SetMemoryRoomSource([] { return RoomForTwoChunks(held->Capacity()); });
   store.Put(0, rows.data(), 70000);
   EXPECT_THROW(store.Put(60000, rows.data() + 60000, 80000), std::bad_alloc);
   SetMemoryRoomSource(nullptr);

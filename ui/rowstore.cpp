@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 void RowStore::Unmap::operator()(Chunk *chunk) const noexcept {
@@ -55,14 +56,28 @@ TSeriesRow RowStore::ForColumn(int i, int column) const {
 }
 
 void RowStore::Reserve(int rows) {
-  // Every chunk the rows need first, then the rows: all of them count, or
-  // none does and the rows held are untouched.
+  if (rows <= Capacity())
+    return;
+  if (chunks_.capacity() < kMaxChunks)
+    chunks_.reserve(kMaxChunks); // once: 256 KB of address space
   const auto last = static_cast<std::size_t>((rows - 1) / kChunkRows);
-  if (chunks_.capacity() <= last)
-    chunks_.reserve(std::max(last + 1, 2 * chunks_.capacity()));
   while (chunks_.size() <= last)
     chunks_.push_back(NewChunk());
 }
+
+int RowStore::Capacity() const {
+  return static_cast<int>(
+      std::min<std::size_t>(chunks_.size() * kChunkRows, INT_MAX));
+}
+
+void RowStore::Keep(std::int64_t at, float firstX, const RowValues *rows,
+                    std::size_t count) noexcept {
+  float x = firstX;
+  for (std::size_t done = 0; done < count; ++done, x = NextX(x, h_))
+    Set(static_cast<int>(at + static_cast<std::int64_t>(done)), x, rows[done]);
+}
+
+void RowStore::Commit(int size) { size_ = size; }
 
 void RowStore::Set(int i, float x, RowValues values) {
   Chunk &chunk = *chunks_[static_cast<std::size_t>(i / kChunkRows)];
@@ -75,6 +90,8 @@ void RowStore::Set(int i, float x, RowValues values) {
 void RowStore::Put(int at, const TSeriesRow *rows, int count) {
   if (count <= 0)
     return;
+  // Every chunk the rows need first, then the rows: all of them count, or
+  // none does and the rows held are untouched.
   Reserve(at + count);
   for (int done = 0; done < count; ++done)
     Set(at + done, rows[done].x, {rows[done].y, rows[done].s});

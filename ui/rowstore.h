@@ -19,7 +19,9 @@
 // whenever the rows have taken half of what it spared the last time, or
 // 64 MB.
 //
-// Reads are safe from several threads at once while nothing is put.
+// Reads are safe from several threads at once while nothing is put. The
+// walk engine's workers write rows in place (Keep) beyond Size(), within
+// what Reserve() mapped, while the GUI thread reads the rows below it.
 
 #include "tabulation/series.h"
 
@@ -49,6 +51,21 @@ public:
   // Keeps the first `size` rows and gives the chunks past them back.
   void Truncate(int size);
 
+  // Maps chunks until the store can hold `rows` rows (never fewer than it
+  // holds): std::bad_alloc when the budget or the system refuses one, the
+  // chunks mapped before it kept.
+  void Reserve(int rows);
+  // The rows the chunks mapped can hold.
+  int Capacity() const;
+  // Writes rows at, at + 1, ... at + count - 1 below Capacity(), from
+  // x = firstX on, without counting them: from any thread, for rows no
+  // other call writes at the same time and that no read looks at before
+  // Commit() counts them.
+  void Keep(std::int64_t at, float firstX, const RowValues *rows,
+            std::size_t count) noexcept;
+  // The rows written by Keep() below `size` count: Size() is `size`.
+  void Commit(int size);
+
   static constexpr int kRowsPerX = 8;
   static constexpr int kChunkRows = 1 << 16;
 
@@ -62,11 +79,14 @@ private:
   };
   using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
   ChunkPtr NewChunk();
-  // Maps chunks until the store can hold `rows` rows.
-  void Reserve(int rows);
   void Set(int i, float x, RowValues values);
   float X(const Chunk &chunk, int j) const;
 
+  // Room for every chunk an int can count, so that mapping one never moves
+  // the others' pointers under a worker's Keep(); the pages untouched cost
+  // nothing.
+  static constexpr std::size_t kMaxChunks =
+      (std::size_t{1} << 31) / kChunkRows;
   std::vector<ChunkPtr> chunks_;
   static constexpr std::int64_t kRereadBytes = std::int64_t{64} << 20;
 

@@ -20,14 +20,14 @@ SeriesTable::SeriesTable(std::string decimalSeparator)
 
 QString SeriesTable::CellText(int col, int row) const {
   try {
-    return FromUtf8(::CellText(rows_.ForColumn(row, col), col, separator_));
+    return FromUtf8(::CellText(ColumnRow(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
     return {};
   }
 }
 
 void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
-  const std::string text = ::CellText(rows_.ForColumn(row, col), col, separator_);
+  const std::string text = ::CellText(ColumnRow(row, col), col, separator_);
   // Digits, signs and most separators are ASCII: one UTF-16 unit a byte,
   // written in place (the copy reserved room for its lines).
   const std::size_t at = out.size();
@@ -45,7 +45,7 @@ void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
 
 QString SeriesTable::FullValue(int col, int row) const {
   try {
-    return FromUtf8(FullValueText(rows_.ForColumn(row, col), col, separator_));
+    return FromUtf8(FullValueText(ColumnRow(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
     return {};
   }

@@ -9,20 +9,23 @@
 // row of the new walk is put, that row is marked kept: it is not the last
 // walk's data, and nothing that takes the walk's rows takes it.
 
+#include "tabulation/rowqueue.h"
 #include "tabulation/series.h"
 #include "ui/forms/gridrowsource.h"
 #include "ui/rowstore.h"
 
 #include <string>
 
-class SeriesTable : public TGridRowSource {
+class SeriesTable : public TGridRowSource, public RowKeeper {
 public:
   // The decimal separator of every text, UTF-8.
   explicit SeriesTable(std::string decimalSeparator);
 
   int Size() const { return rows_.Size(); }
   // Formed afresh from what the store keeps (ui/rowstore.h).
-  TSeriesRow Row(int i) const { return rows_.At(i); }
+  TSeriesRow Row(int i) const {
+    return kept_ && i == 0 ? keptRow_ : rows_.At(i);
+  }
   // The h of the walk whose rows are put next; the table holds at most one
   // row then.
   void SetStep(float h) { rows_.SetStep(h); }
@@ -34,9 +37,35 @@ public:
     kept_ = false;
   }
   void Truncate(int size) { rows_.Truncate(size); }
+
+  // The walk engine's workers write rows in place (RowKeeper, see
+  // RowStore::Keep) within the room Reserve() made, and Commit() counts
+  // them: rows 0 .. size - 1 are the walk's from then on. Reserve: when
+  // memory runs out, std::bad_alloc, with the room made before it kept.
+  void Reserve(int rows) { rows_.Reserve(rows); }
+  int Room() const { return rows_.Capacity(); }
+  void Keep(std::int64_t first, float firstX, const RowValues *rows,
+            std::size_t count) noexcept override {
+    rows_.Keep(first, firstX, rows, count);
+  }
+  void Commit(int size) {
+    rows_.Commit(size);
+    kept_ = kept_ && size == 0;
+  }
+  // The chunks beyond the rows held go back.
+  void GiveBackRoom() { rows_.Truncate(rows_.Size()); }
+
   // A walk starts: the rows held (at most one) stay on show, marked kept,
-  // until it puts its first row.
-  void KeepForNextWalk() { kept_ = rows_.Size() > 0; }
+  // until it puts its first row; shown from a copy, since the walk's first
+  // row is written in its place before it counts.
+  void KeepForNextWalk() {
+    if (rows_.Size() == 0)
+      kept_ = false;
+    else if (!kept_) { // still kept: a walk since may have written row 0
+      keptRow_ = rows_.At(0);
+      kept_ = true;
+    }
+  }
   bool HoldsKeptRow() const { return kept_; }
   // The rows of the last walk: none while row 1 is kept from the one
   // before.
@@ -50,6 +79,11 @@ public:
 
 private:
   std::string separator_;
+  TSeriesRow ColumnRow(int row, int col) const {
+    return kept_ && row == 0 ? keptRow_ : rows_.ForColumn(row, col);
+  }
+
   RowStore rows_;
   bool kept_ = false;
+  TSeriesRow keptRow_{};
 };

@@ -9,9 +9,9 @@
 #include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
-#include <malloc.h>
-
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <cstdio>
 
 namespace {
@@ -95,7 +95,33 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   flushEveryMs_ = kFlushMs;
   viewPending_ = false;
   timer_.start();
-  engine_->Start(a, b, h, n, separator, typedStep);
+  roomRefused_ = false;
+  engine_->Start(a, b, h, n, separator, typedStep, &table_, table_.Room());
+  MakeRoom();
+}
+
+// Room in the table for the rows the engine may have in flight beyond
+// those stored, so that its workers, which write rows in place, never wait
+// for the GUI thread to map a chunk. A chunk the budget refuses is asked
+// for again on the next pass; once the rows have filled the room with a row
+// still due, the walk stops there (RoomRanOut).
+void TableWalk::MakeRoom() {
+  if (engine_->Threads() == 0)
+    return; // the rows come to StoreRows, which makes room for them itself
+  const std::int64_t want =
+      std::min<std::int64_t>(INT_MAX, std::int64_t{stored_} +
+                                          engine_->RowsInFlightBound());
+  try {
+    table_.Reserve(static_cast<int>(want));
+    roomRefused_ = false;
+  } catch (const std::bad_alloc &) {
+    roomRefused_ = true;
+  }
+  engine_->SetRoom(table_.Room());
+}
+
+bool TableWalk::RoomRanOut() const {
+  return roomRefused_ && stored_ >= table_.Room() && engine_->WaitsForRoom();
 }
 
 void TableWalk::Stop() {
@@ -129,6 +155,9 @@ void TableWalk::Pass(bool onTimer) {
     const bool timeUp = StoreRows(QDeadlineTimer(kPassMs));
     passMsSinceFlush_ += own.elapsed();
     if (!engineDone_) {
+      MakeRoom();
+      if (RoomRanOut())
+        throw std::bad_alloc(); // the rows stored are all there is room for
       ShowRows(false);
       progress_->Update(engine_->Progress());
       // Rows left over wait for the next pass, after the events that came
@@ -146,13 +175,17 @@ void TableWalk::Pass(bool onTimer) {
   Finish(error);
 }
 
-// Stores the rows the engine has ready, straight from its blocks, until it
-// has none or the deadline passes (then true). A row store that cannot grow
+// Counts the rows the engine's workers have written into the table, or
+// stores those it computed itself straight from its slice, until it has
+// none or the deadline passes (then true). A row store that cannot grow
 // ends the walk in the engine, with std::bad_alloc as its error.
 bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
   const auto store = [this](float firstX, const RowValues *rows,
                             std::size_t count) {
-    table_.Put(stored_, firstX, rows, static_cast<int>(count));
+    if (rows == nullptr)
+      table_.Commit(stored_ + static_cast<int>(count));
+    else
+      table_.Put(stored_, firstX, rows, static_cast<int>(count));
     stored_ += static_cast<int>(count); // counted once stored
     rowsTerms_ = terms_;
   };
@@ -207,9 +240,10 @@ void TableWalk::PaceFlushes() {
 void TableWalk::Finish(std::exception_ptr error, bool cancelled) {
   running_ = false;
   timer_.stop();
-  // The engine has freed its blocks' rows: the heap gives the pages back
-  // to the system, in every thread's arena.
-  malloc_trim(0);
+  // The engine's workers are done writing rows: the room made beyond the
+  // rows goes back. (The engine itself holds no rows once a walk has
+  // ended: its workers wrote them in place from their own buffers.)
+  table_.GiveBackRoom();
   // On a full memory the boundary's reserve goes first: the view and the
   // message both need some.
   bool outOfMemory = OutOfMemory(error);

@@ -1,18 +1,23 @@
 #pragma once
 
 // The window's walk, off the GUI thread and into the table. The walk engine
-// (tabulation/walkengine.h) computes the rows on its workers; the GUI thread
-// takes the finished ones in order, in passes of the event loop that come
-// when the engine says rows are ready and on a 10 ms timer, and stores them
-// in the SeriesTable; it raises the grid's row count to match at the first
-// rows and then every 40 ms or more, a new count repainting only what the
-// rows added show. A pass
-// stores rows for at most about 8 ms and returns to the loop, so the window
-// answers all through the walk; after a delay the progress dialog
-// (ui/progress.*) offers «Отмена».
+// (tabulation/walkengine.h) computes the rows on its workers, which write
+// them straight into the SeriesTable's store, within room the GUI thread
+// maps for them ahead of the rows (a few MB, the engine's rows in flight).
+// The GUI thread counts the finished rows in order, in passes of the event
+// loop that come when the engine says rows are ready and on a 10 ms timer;
+// it raises the grid's row count to match at the first rows and then every
+// 40 ms or more, a new count repainting only what the rows added show. A
+// pass counts rows for at most about 8 ms and returns to the loop, so the
+// window answers all through the walk; after a delay the progress dialog
+// (ui/progress.*) offers «Отмена». Without worker threads the engine
+// computes slices of rows in the passes, and they are stored from there.
 //
-// A row is stored before the grid counts it, so the table never shows an
-// empty or half row. Whatever ends a walk early (an error of the walk,
+// Room the budget refuses is asked for again on each pass; a walk that has
+// filled its room with a row still due stops there, out of memory.
+//
+// A row is stored and counted before the grid counts it, so the table
+// never shows an empty or half row. Whatever ends a walk early (an error of the walk,
 // memory running out, «Отмена», Stop()) keeps the rows stored before it. An
 // error is thrown from the pass that meets it, inside the form's boundary,
 // once the walk has ended and Ended() has been emitted; running out of memory
@@ -77,6 +82,8 @@ private:
   void Pass(bool onTimer);
   void PaceFlushes();
   bool StoreRows(const QDeadlineTimer &deadline);
+  void MakeRoom();
+  bool RoomRanOut() const;
   void ShowRows(bool now);
   void Finish(std::exception_ptr error, bool cancelled = false);
 
@@ -100,4 +107,5 @@ private:
   bool running_ = false;
   Outcome outcome_ = Outcome::None;
   bool engineDone_ = false; // the engine has given its last rows
+  bool roomRefused_ = false; // the budget refused the table more room
 };
