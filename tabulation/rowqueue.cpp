@@ -336,6 +336,7 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
     // An idle worker keeps no buffer (only a walk with a keeper leaves it
     // one between blocks).
     job.rows = std::vector<RowValues>();
+    job.xs = std::vector<float>();
     if (next == Clock::time_point::max())
       workWaits_.wait(lock, stop, work);
     else
@@ -425,6 +426,7 @@ void RowQueue::Finish(BlockJob &job) {
     if (Dropped(job)) {
       lock.unlock();
       job.rows = std::vector<RowValues>(); // the worker keeps no buffer between blocks
+      job.xs = std::vector<float>();
       return;
     }
     Block &b = At(job.seq);
@@ -444,7 +446,7 @@ void RowQueue::Finish(BlockJob &job) {
       RowKeeper *const keeper = keeper_;
       const std::int64_t first = b.firstRow;
       lock.unlock();
-      keeper->Keep(first, job.firstX, job.rows.data(), job.rows.size());
+      keeper->Keep(first, job.xs.data(), job.rows.data(), job.rows.size());
       lock.lock();
       if (--keeping_ == 0)
         keepWaits_.notify_all();

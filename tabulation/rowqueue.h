@@ -73,12 +73,12 @@ inline void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
 // Where a consumer keeps a walk's rows (RowQueue::Open).
 class RowKeeper {
 public:
-  // Keeps rows first, first + 1, ... (from the walk's first row on), their
-  // x from firstX on in the walk's steps of h. Called on the workers, each
+  // Keeps rows first, first + 1, ... (from the walk's first row on), row i
+  // at x[i] (the walk's steps of h, as computed). Called on the workers, each
   // row once, for rows within the room the consumer gave, several calls at
   // a time for rows apart; every call has returned before the walk is
   // closed, ended, or a new one opened.
-  virtual void Keep(std::int64_t first, float firstX, const RowValues *rows,
+  virtual void Keep(std::int64_t first, const float *x, const RowValues *rows,
                     std::size_t count) noexcept = 0;
 
 protected:
@@ -100,6 +100,7 @@ struct BlockJob {
   bool roomFull = false;  // the cut found a row due beyond the room
   std::int64_t firstRow = 0;    // the walk's row at firstX
   std::vector<RowValues> rows;  // the rows computed, from firstX on
+  std::vector<float> xs;        // their x, for a keeper
   std::exception_ptr error;     // raised after the rows
   bool last = false;            // no block follows: the walk ends here
   bool second = false;          // the second copy of a late block

@@ -350,9 +350,11 @@ void WalkEngine::Cut(BlockJob &job) {
 bool WalkEngine::Compute(BlockJob &job) {
   const WalkInputs &in = job.inputs;
   job.rows.clear();
+  job.xs.clear();
   try {
     try {
       job.rows.reserve(job.rowsCut);
+      job.xs.reserve(job.rowsCut);
     } catch (const std::bad_alloc &) {
       if (job.second)
         return false; // a second copy goes without; the walk goes on
@@ -375,6 +377,7 @@ bool WalkEngine::Compute(BlockJob &job) {
           queue_.ReportTerms(job, row.terms);
       }
       job.rows.push_back({row.row.y, row.row.s});
+      job.xs.push_back(x);
     }
   } catch (...) {
     // An error of the next row, or no memory for the block's rows: the

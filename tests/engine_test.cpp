@@ -398,9 +398,9 @@ TEST(Engine, NothingOfAWalkStaysInTheEngineOnceItEnds) {
 // the workers; every row kept once, and never beyond the room given.
 class VectorKeeper : public RowKeeper {
 public:
-  VectorKeeper(std::size_t rows, float h) : rows_(rows), times_(rows), h_(h) {}
+  explicit VectorKeeper(std::size_t rows) : rows_(rows), times_(rows) {}
 
-  void Keep(std::int64_t first, float firstX, const RowValues *rows,
+  void Keep(std::int64_t first, const float *x, const RowValues *rows,
             std::size_t count) noexcept override {
     const auto end = first + static_cast<std::int64_t>(count);
     if (first < 0 || end > room.load() ||
@@ -408,10 +408,9 @@ public:
       beyondRoom.store(true);
       return;
     }
-    float x = firstX;
-    for (std::size_t i = 0; i < count; ++i, x = NextX(x, h_)) {
+    for (std::size_t i = 0; i < count; ++i) {
       const auto at = static_cast<std::size_t>(first) + i;
-      rows_[at] = RowOf(x, rows[i]);
+      rows_[at] = RowOf(x[i], rows[i]);
       times_[at].fetch_add(1);
     }
   }
@@ -432,7 +431,6 @@ public:
 private:
   std::vector<TSeriesRow> rows_;
   std::vector<std::atomic<int>> times_;
-  const float h_;
 };
 
 // A walk with a keeper, its room growing by `step` rows each time the walk
@@ -498,7 +496,7 @@ TEST(Engine, AKeeperGetsEveryRowInPlaceWithinTheRoomItGives) {
                    " threads, room by " + std::to_string(k.step) +
                    (k.eager ? " on every look" : "") +
                    (k.secondCopies ? ", second copies" : ""));
-      VectorKeeper keeper(want.rows.size() + 1, c.h);
+      VectorKeeper keeper(want.rows.size() + 1);
       const std::int64_t rows = KeptWalk(engine, keeper, c, k.step, k.eager);
       Outcome got = keeper.Kept(rows);
       got.error = Describe(engine.Error());
@@ -536,7 +534,7 @@ TEST(Engine, AWalkThatFillsItsRoomWaitsOnlyWhileARowIsDue) {
       SCOPED_TRACE(std::string(c.name) + ", room " + std::to_string(room) +
                    ", " + std::to_string(threads) + " threads");
       WalkEngine engine(threads);
-      VectorKeeper keeper(want.rows.size() + 1, c.h);
+      VectorKeeper keeper(want.rows.size() + 1);
       const std::int64_t rows = KeptWalk(engine, keeper, c, room, false, room);
       EXPECT_EQ(engine.WaitsForRoom(), t.waits);
       EXPECT_EQ(engine.Ended(), !t.waits);

@@ -70,11 +70,11 @@ int RowStore::Capacity() const {
       std::min<std::size_t>(chunks_.size() * kChunkRows, INT_MAX));
 }
 
-void RowStore::Keep(std::int64_t at, float firstX, const RowValues *rows,
+void RowStore::Keep(std::int64_t at, const float *x, const RowValues *rows,
                     std::size_t count) noexcept {
-  float x = firstX;
-  for (std::size_t done = 0; done < count; ++done, x = NextX(x, h_))
-    Set(static_cast<int>(at + static_cast<std::int64_t>(done)), x, rows[done]);
+  for (std::size_t done = 0; done < count; ++done)
+    Set(static_cast<int>(at + static_cast<std::int64_t>(done)), x[done],
+        rows[done]);
 }
 
 void RowStore::Commit(int size) { size_ = size; }

@@ -57,11 +57,11 @@ public:
   void Reserve(int rows);
   // The rows the chunks mapped can hold.
   int Capacity() const;
-  // Writes rows at, at + 1, ... at + count - 1 below Capacity(), from
-  // x = firstX on, without counting them: from any thread, for rows no
+  // Writes rows at, at + 1, ... at + count - 1 below Capacity(), row i at
+  // x[i], without counting them: from any thread, for rows no
   // other call writes at the same time and that no read looks at before
   // Commit() counts them.
-  void Keep(std::int64_t at, float firstX, const RowValues *rows,
+  void Keep(std::int64_t at, const float *x, const RowValues *rows,
             std::size_t count) noexcept;
   // The rows written by Keep() below `size` count: Size() is `size`.
   void Commit(int size);

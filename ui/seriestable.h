@@ -44,9 +44,9 @@ public:
   // memory runs out, std::bad_alloc, with the room made before it kept.
   void Reserve(int rows) { rows_.Reserve(rows); }
   int Room() const { return rows_.Capacity(); }
-  void Keep(std::int64_t first, float firstX, const RowValues *rows,
+  void Keep(std::int64_t first, const float *x, const RowValues *rows,
             std::size_t count) noexcept override {
-    rows_.Keep(first, firstX, rows, count);
+    rows_.Keep(first, x, rows, count);
   }
   void Commit(int size) {
     rows_.Commit(size);
