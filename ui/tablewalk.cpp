@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <new>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -200,8 +200,8 @@ bool TableWalk::StoreRows(const QDeadlineTimer &deadline) {
   return false;
 }
 
-// The grid counts the rows stored (row 1 stays while the walk has none) now
-// and then, and when the walk ends: each new count repaints the view.
+// The grid counts the rows stored (row 1 stays while the walk has none) at
+// the first rows, now and then, and when the walk ends.
 void TableWalk::ShowRows(bool now) {
   // The first rows show at once: the view paints them while the walk goes
   // on, and later flushes repaint only what new rows show, which at the
