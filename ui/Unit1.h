@@ -17,13 +17,14 @@
 //   2. it cuts the table to two rows, frees the old rows and starts
 //      TableWalk (ui/tablewalk.*), then returns: the walk engine
 //      (tabulation/walkengine.*) computes each row's x, Y, S and |Y - S| on
-//      worker threads;
-//   3. as the event loop runs, TableWalk takes the finished rows in order,
-//      stores them in SeriesTable (ui/seriestable.*, by ui/rowstore.*, 8
-//      bytes a row, every chunk first asked of the memory budget,
-//      ui/forms/memorybudget.*) and then raises the row count of the grid
-//      StringGrid1 (ui/forms/stringgrid.*); TaskProgress (ui/progress.*) offers
-//      «Отмена» on a long walk, and WalkEnded() tells when it is over;
+//      worker threads, which write the rows into SeriesTable
+//      (ui/seriestable.*, by ui/rowstore.*, 8 bytes a row) within the room
+//      TableWalk maps for them, every chunk first asked of the memory budget
+//      (ui/forms/memorybudget.*);
+//   3. as the event loop runs, TableWalk counts the finished rows in order
+//      and raises the row count of the grid StringGrid1
+//      (ui/forms/stringgrid.*); TaskProgress (ui/progress.*) offers «Отмена»
+//      on a long walk, and WalkEnded() tells when it is over;
 //   4. when it ends, ShowWalkState writes the walk's rows and how it ended
 //      in the line under «Выход»;
 //   5. when the view paints a cell, the grid asks SeriesTable for its text,
