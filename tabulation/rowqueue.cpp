@@ -358,6 +358,14 @@ RowQueue::Task RowQueue::Next(std::stop_token stop, BlockJob &job) {
   return Task::kCompute;
 }
 
+bool RowQueue::TakeCutBlock(BlockJob &job) {
+  std::lock_guard lock(mutex_);
+  if (!Pending())
+    return false;
+  Claim(claimSeq_++, false, job);
+  return true;
+}
+
 bool RowQueue::HandOver(BlockJob &job) {
   bool more = false, tellRoom = false;
   {

@@ -163,6 +163,9 @@ public:
   // kCut, the right to cut the next block, with where the x sequence stands;
   // kStop once `stop` is requested.
   Task Next(std::stop_token stop, BlockJob &job);
+  // Fills `job` with a cut block no worker has taken yet, for a thread that
+  // helps between its own work; false at once when there is none.
+  bool TakeCutBlock(BlockJob &job);
   // Hands over the block just cut. True when the cutter is to cut the next
   // one too (`job` then set for it), false when it gave the right back.
   bool HandOver(BlockJob &job);

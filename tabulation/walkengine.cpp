@@ -145,6 +145,7 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
 
 bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
   slice_ = std::vector<RowValues>(); // nothing of a walk stays
+  helpJob_ = BlockJob();
   error_ = std::move(error);
   complete_ = complete && !error_;
   ended_ = true;
@@ -219,6 +220,14 @@ bool WalkEngine::TakeInline(const RowSink &sink, std::size_t maxRows) {
     return Finished(std::move(error), !cancelled());
   if (onReady_)
     onReady_();
+  return true;
+}
+
+bool WalkEngine::Help() {
+  if (ended_ || error_ || workers_.empty() || !queue_.TakeCutBlock(helpJob_))
+    return false;
+  if (Compute(helpJob_)) // a first copy: false never
+    queue_.Finish(helpJob_);
   return true;
 }
 

@@ -176,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Engine, EngineAgainstSerial,
 
 // The consumer of a window: it takes rows only when told they are ready,
 // at most about maxRows at a time (whole blocks), with every block computed
-// twice if asked.
+// twice if asked, and computing blocks itself before it waits if it helps.
 class NotifiedConsumer {
 public:
   explicit NotifiedConsumer(int threads, std::size_t maxRows = SIZE_MAX,
-                            bool everyBlockTwice = false)
-      : maxRows_(maxRows), engine_(threads, [this] {
+                            bool everyBlockTwice = false, bool helps = false)
+      : maxRows_(maxRows), helps_(helps), engine_(threads, [this] {
           std::lock_guard lock(mutex_);
           ++calls_;
           told_.notify_one();
@@ -194,6 +194,8 @@ public:
   bool Walk(const Case &c, Outcome &out) {
     engine_.Start(c.a, c.b, c.h, c.n, c.separator);
     for (;;) {
+      while (helps_ && engine_.Help()) {
+      }
       {
         std::unique_lock lock(mutex_);
         if (!told_.wait_for(lock, 60s, [&] { return calls_ > seen_; }))
@@ -213,6 +215,7 @@ public:
 
 private:
   const std::size_t maxRows_;
+  const bool helps_;
   std::mutex mutex_;
   std::condition_variable told_;
   long calls_ = 0, seen_ = 0;
@@ -232,25 +235,29 @@ TEST(Engine, AConsumerThatTakesOnlyWhenToldGetsEveryRowAndTheEnd) {
   for (const Case &c : cases)
     serial.push_back(Serial(c));
   // The engine wakes its consumer for rows worth a pass, not for each
-  // block: taking a block at a time, or with blocks done twice, must still
-  // bring every row and the end.
+  // block: taking a block at a time, or with blocks done twice, or with
+  // the consumer computing blocks too, must still bring every row and the
+  // end.
   struct Consumer {
     int threads;
     std::size_t maxRows;
-    bool everyBlockTwice;
+    bool everyBlockTwice, helps = false;
   };
   const Consumer consumers[] = {
-      {0, SIZE_MAX, false}, {1, SIZE_MAX, false}, {3, SIZE_MAX, false},
-      {1, 1, false},        {3, 1, false},        {3, 1000, false},
-      {3, SIZE_MAX, true},  {3, 1, true},
+      {0, SIZE_MAX, false},      {1, SIZE_MAX, false}, {3, SIZE_MAX, false},
+      {1, 1, false},             {3, 1, false},        {3, 1000, false},
+      {3, SIZE_MAX, true},       {3, 1, true},         {0, SIZE_MAX, false, true},
+      {1, SIZE_MAX, false, true}, {3, 1, true, true},
   };
   for (const Consumer &k : consumers) {
-    NotifiedConsumer consumer(k.threads, k.maxRows, k.everyBlockTwice);
+    NotifiedConsumer consumer(k.threads, k.maxRows, k.everyBlockTwice,
+                              k.helps);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       const Case &c = cases[i];
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k.threads) +
                    " threads, at most " + std::to_string(k.maxRows) +
-                   " rows a take" + (k.everyBlockTwice ? ", blocks twice" : ""));
+                   " rows a take" + (k.everyBlockTwice ? ", blocks twice" : "") +
+                   (k.helps ? ", helping" : ""));
       Outcome out;
       ASSERT_TRUE(consumer.Walk(c, out)) << "no notification came";
       ExpectSame(out, serial[i]);
@@ -435,11 +442,11 @@ private:
 
 // A walk with a keeper, its room growing by `step` rows each time the walk
 // has filled it, or with `eager` on every look while it does not wait;
-// `until`: the room stops growing there. Returns the rows counted, the
-// keeper holding them.
+// `until`: the room stops growing there; `helps`: the consumer computes a
+// block on each look. Returns the rows counted, the keeper holding them.
 std::int64_t KeptWalk(WalkEngine &engine, VectorKeeper &keeper, const Case &c,
                       std::int64_t step, bool eager = false,
-                      std::int64_t until = kMaxN) {
+                      std::int64_t until = kMaxN, bool helps = false) {
   keeper.room = std::min(step, until);
   engine.Start(c.a, c.b, c.h, c.n, c.separator, c.typedStep, &keeper,
                keeper.room);
@@ -459,7 +466,8 @@ std::int64_t KeptWalk(WalkEngine &engine, VectorKeeper &keeper, const Case &c,
       keeper.room = std::min(keeper.room + step, until);
       engine.SetRoom(keeper.room);
     }
-    engine.WaitFor(1ms);
+    if (!helps || !engine.Help())
+      engine.WaitFor(1ms);
     if (Clock::now() > guard) {
       ADD_FAILURE() << "the walk stood still for half a minute";
       break;
@@ -472,14 +480,17 @@ std::int64_t KeptWalk(WalkEngine &engine, VectorKeeper &keeper, const Case &c,
 TEST(Engine, AKeeperGetsEveryRowInPlaceWithinTheRoomItGives) {
   // Rooms of a row, of a few rows (blocks cut short at the room's edge),
   // and of a few blocks; given when the walk waits, or raced against the
-  // cutter on every look; with second copies racing the first to keep.
+  // cutter on every look; with second copies racing the first to keep;
+  // with the consumer computing blocks too.
   const struct {
     int threads;
     std::int64_t step;
-    bool eager, secondCopies;
+    bool eager, secondCopies, helps = false;
   } consumers[] = {
-      {1, 1, false, false},    {3, 7, false, false},  {8, 7, true, false},
-      {3, 5000, false, false}, {8, 5000, true, true}, {3, 7, true, true},
+      {1, 1, false, false},          {3, 7, false, false},
+      {8, 7, true, false},           {3, 5000, false, false},
+      {8, 5000, true, true},         {3, 7, true, true},
+      {1, 5000, false, false, true}, {3, 7, true, true, true},
   };
   const std::size_t picks[] = {0, 1, 3, 8, 12, 13, 16, 20, 22, 23};
   SerialOfCases(); // made once, before the heap is measured
@@ -495,9 +506,11 @@ TEST(Engine, AKeeperGetsEveryRowInPlaceWithinTheRoomItGives) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k.threads) +
                    " threads, room by " + std::to_string(k.step) +
                    (k.eager ? " on every look" : "") +
-                   (k.secondCopies ? ", second copies" : ""));
+                   (k.secondCopies ? ", second copies" : "") +
+                   (k.helps ? ", helping" : ""));
       VectorKeeper keeper(want.rows.size() + 1);
-      const std::int64_t rows = KeptWalk(engine, keeper, c, k.step, k.eager);
+      const std::int64_t rows =
+          KeptWalk(engine, keeper, c, k.step, k.eager, kMaxN, k.helps);
       Outcome got = keeper.Kept(rows);
       got.error = Describe(engine.Error());
       ExpectSame(got, want);

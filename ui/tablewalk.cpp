@@ -31,7 +31,9 @@ constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 // times with a CPU left (the engine then leaves its workers unpinned, which
 // measured better than pinning them to the other CPUs). Rows of a hundred
 // terms or more come a tenth as fast, and a worker more weighs more; so it
-// does on two or three CPUs.
+// does on two or three CPUs. The CPU left is not lost: between its events
+// the GUI thread computes blocks on it (TableWalk::Help), which took the
+// click from 1,15-1,25 times the floor to 1,06-1,17.
 int WalkWorkers(std::int32_t n) {
   constexpr std::int32_t kCheapRowTerms = 100;
   const int cpus = UsableCpus();
@@ -65,6 +67,9 @@ TableWalk::TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid)
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this,
           [this] { form_->Handle([this] { Pass(true); }); });
+  help_.setInterval(0);
+  connect(&help_, &QTimer::timeout, this,
+          [this] { form_->Handle([this] { Help(); }); });
 }
 
 // The engine goes first: it joins its workers, and with them any call of
@@ -77,6 +82,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   if (running_)
     return;
   const int workers = threads_ > 0 ? threads_ : WalkWorkers(n);
+  helps_ = threads_ == 0 && workers < UsableCpus();
   if (engine_ == nullptr || engineThreads_ != workers) {
     engine_.reset();
     engine_ = std::make_unique<WalkEngine>(workers, [this] { PostPass(); });
@@ -98,6 +104,8 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   roomRefused_ = false;
   engine_->Start(a, b, h, n, separator, typedStep, &table_, table_.Room());
   MakeRoom();
+  if (helps_)
+    help_.start();
 }
 
 // Room in the table for the rows the engine may have in flight beyond
@@ -122,6 +130,16 @@ void TableWalk::MakeRoom() {
 
 bool TableWalk::RoomRanOut() const {
   return roomRefused_ && stored_ >= table_.Room() && engine_->WaitsForRoom();
+}
+
+// Between its events, the GUI thread computes blocks on the CPU the walk
+// left it, until none waits for a worker; a pass starts it again.
+void TableWalk::Help() {
+  QElapsedTimer own;
+  own.start();
+  if (!running_ || engineDone_ || !engine_->Help())
+    help_.stop();
+  passMsSinceFlush_ += own.elapsed();
 }
 
 void TableWalk::Stop() {
@@ -164,6 +182,8 @@ void TableWalk::Pass(bool onTimer) {
       // meanwhile; otherwise the engine tells when it has more.
       if (timeUp)
         PostPass();
+      if (helps_)
+        help_.start();
       return;
     }
     error = engine_->Error();
@@ -240,6 +260,7 @@ void TableWalk::PaceFlushes() {
 void TableWalk::Finish(std::exception_ptr error, bool cancelled) {
   running_ = false;
   timer_.stop();
+  help_.stop();
   // The engine's workers are done writing rows: the room made beyond the
   // rows goes back. (The engine itself holds no rows once a walk has
   // ended: its workers wrote them in place from their own buffers.)

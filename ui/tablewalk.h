@@ -9,7 +9,9 @@
 // it raises the grid's row count to match at the first rows and then every
 // 40 ms or more, a new count repainting only what the rows added show. A
 // pass counts rows for at most about 8 ms and returns to the loop, so the
-// window answers all through the walk; after a delay the progress dialog
+// window answers all through the walk. Where the walk leaves the GUI thread
+// a CPU, the thread computes a block there between its events (about 0,5 ms
+// each), while blocks wait for a worker. After a delay the progress dialog
 // (ui/progress.*) offers «Отмена». Without worker threads the engine
 // computes slices of rows in the passes, and they are stored from there.
 //
@@ -80,6 +82,7 @@ signals:
 private:
   void PostPass() noexcept;
   void Pass(bool onTimer);
+  void Help();
   void PaceFlushes();
   bool StoreRows(const QDeadlineTimer &deadline);
   void MakeRoom();
@@ -97,6 +100,8 @@ private:
   std::unique_ptr<WalkEngine> engine_;
   std::unique_ptr<TaskProgress> progress_;
   QTimer timer_;
+  QTimer help_;        // the GUI thread computes a block between events
+  bool helps_ = false; // this walk left the GUI thread a CPU
   QElapsedTimer sinceFlush_;
   qint64 flushEveryMs_ = 0;
   qint64 flushMs_ = 0;            // the last flush's own time
