@@ -144,14 +144,17 @@ struct Rooms {
 
 Rooms SystemRooms() noexcept {
   Rooms rooms;
+  // The process's status is read only under a limit: the budget is read at
+  // the start of every walk, and each file costs system calls.
   char status[4096];
-  const bool haveStatus =
-      ReadSmallFile("/proc/self/status", status, sizeof status);
+  int haveStatus = -1; // not read yet
   const auto under = [&](int resource, const char *used) {
     rlimit limit{};
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
       return;
-    const std::int64_t usage = haveStatus ? KilobytesAfter(status, used) : -1;
+    if (haveStatus < 0)
+      haveStatus = ReadSmallFile("/proc/self/status", status, sizeof status);
+    const std::int64_t usage = haveStatus > 0 ? KilobytesAfter(status, used) : -1;
     rooms.address =
         std::min(rooms.address, static_cast<std::int64_t>(limit.rlim_cur) -
                                     std::max<std::int64_t>(usage, 0));
@@ -252,7 +255,11 @@ std::int64_t SpareMemory() noexcept {
   const auto beyond = [](std::int64_t room, std::int64_t headroom) {
     return room == kUnlimited ? kUnlimited : room - headroom;
   };
-  const int live = LivePoolThreads();
+  // The pool's live threads are told apart (a file for each thread of the
+  // process) only under an address-space limit, where each has mapped its
+  // whole stack; against memory in use, every thread the pool may have
+  // counts for the little of its stack it touches.
+  const int live = rooms.address == kUnlimited ? 0 : LivePoolThreads();
   return std::max<std::int64_t>(
       std::min(beyond(rooms.address, Headroom(true, live)),
                beyond(rooms.resident, Headroom(false, live))),
