@@ -443,32 +443,51 @@ public:
 
 TEST_F(Grid, RowsAddedRepaintOnlyWhatTheyShow) {
   // A walk's rows: five in sight, then three more below them, then enough
-  // for the scroll bar, then rows far out of sight.
+  // for the scroll bar, then rows far out of sight; the scroll bar repaints
+  // only when its handle moves or shrinks.
+  QScrollBar *bar = grid->verticalScrollBar();
+  struct Painted {
+    QRegion body, bar;
+  };
   const auto add = [&](int rows) {
     source.rows = rows;
     grid->SetRowCount(rows + 1);
-    PaintedRegion painted(Body());
+    PaintedRegion body(Body()), scrollBar(bar);
     grid->FlushAddedRows();
     QCoreApplication::processEvents();
-    return painted.region;
+    return Painted{body.region, scrollBar.region};
   };
   QCoreApplication::processEvents();
   const int rowHeight = grid->RowHeight();
   const QRect body = Body()->rect();
 
-  const QRegion three = add(8);
-  EXPECT_EQ(three.boundingRect(),
+  const Painted three = add(8);
+  EXPECT_EQ(three.body.boundingRect(),
             QRect(0, 5 * rowHeight, body.width(), body.height() - 5 * rowHeight));
   EXPECT_EQ(grid->ShownText(0, 8), "8:0");
 
-  const QRegion many = add(1000); // the scroll bar narrows the body
-  EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
-  EXPECT_EQ(many.boundingRect(), Body()->rect());
+  const Painted some = add(20); // the scroll bar narrows the body
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(some.body.boundingRect(), Body()->rect());
+  EXPECT_EQ(some.bar.boundingRect(), bar->rect());
 
-  EXPECT_TRUE(add(2000).isEmpty());
-  EXPECT_EQ(grid->verticalScrollBar()->maximum(),
-            2000 - grid->verticalScrollBar()->pageStep());
-  EXPECT_EQ(grid->ShownText(0, 2000), "2000:0");
+  // Rows out of sight: the handle shrinks, down to its least length.
+  for (int rows : {40, 2000}) {
+    const Painted more = add(rows);
+    EXPECT_TRUE(more.body.isEmpty()) << rows;
+    EXPECT_EQ(more.bar.boundingRect(), bar->rect()) << rows;
+  }
+  const Painted steady = add(3000);
+  EXPECT_TRUE(steady.body.isEmpty());
+  EXPECT_TRUE(steady.bar.isEmpty()) << "the handle has not moved";
+  EXPECT_EQ(bar->maximum(), 3000 - bar->pageStep());
+  EXPECT_EQ(grid->ShownText(0, 3000), "3000:0");
+
+  // With the last rows in sight, rows added move the handle up.
+  Key(Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(add(4000).bar.boundingRect(), bar->rect());
 }
 
 TEST_F(Grid, GrowingToTenMillionRowsAllocatesNothingPerRow) {

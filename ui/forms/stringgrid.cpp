@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -32,6 +34,51 @@ constexpr int kMinColumnWidth = 16;
 constexpr int kAutoScrollMs = 50;
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The grid's row scroll bar: a range that grows under a handle already at
+// its least length, as a long walk's rows do, leaves every pixel as it was,
+// and is not repainted. (A repaint of the bar costs about 0,4 ms: the style's
+// fills are split over Qt's thread pool, which must wake.)
+class SteadyScrollBar : public QScrollBar {
+public:
+  SteadyScrollBar(Qt::Orientation orientation, QWidget *parent)
+      : QScrollBar(orientation, parent) {}
+
+protected:
+  void sliderChange(SliderChange change) override {
+    if (change == SliderRangeChange && painted_ && Look() == paintedLook_)
+      return;
+    QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent *event) override {
+    paintedLook_ = Look();
+    painted_ = true;
+    QScrollBar::paintEvent(event);
+  }
+  void changeEvent(QEvent *event) override {
+    painted_ = false; // a new style, palette or state: the look is the style's
+    QScrollBar::changeEvent(event);
+  }
+
+private:
+  // What the bar's pixels depend on beside its size and state: where the
+  // handle lies, and whether each arrow is at its end.
+  struct Looks {
+    QRect handle;
+    bool atMinimum = false, atMaximum = false;
+    bool operator==(const Looks &) const = default;
+  };
+  Looks Look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                    QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+
+  Looks paintedLook_;
+  bool painted_ = false;
+};
 
 } // namespace
 
@@ -67,6 +114,7 @@ TStringGrid::TStringGrid(QWidget *parent, int colCount)
     borders_[col] = double(col + 1) / double(borders_.size());
 
   setFocusPolicy(Qt::WheelFocus);
+  setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
   setViewportMargins(0, kRowHeight, 0, 0);
   verticalScrollBar()->setSingleStep(1);
   horizontalScrollBar()->setSingleStep(kRowHeight);
