@@ -33,7 +33,7 @@ constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 // terms or more come a tenth as fast, and a worker more weighs more; so it
 // does on two or three CPUs. The CPU left is not lost: between its events
 // the GUI thread computes blocks on it (TableWalk::Help), which took the
-// click from 1,15-1,25 times the floor to 1,06-1,17.
+// click from about 1,2 times the floor to about 1,1.
 int WalkWorkers(std::int32_t n) {
   constexpr std::int32_t kCheapRowTerms = 100;
   const int cpus = UsableCpus();
