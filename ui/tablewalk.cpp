@@ -139,7 +139,7 @@ void TableWalk::Help() {
   own.start();
   if (!running_ || engineDone_ || !engine_->Help())
     help_.stop();
-  passMsSinceFlush_ += own.elapsed();
+  passNsSinceFlush_ += own.nsecsElapsed();
 }
 
 void TableWalk::Stop() {
@@ -171,7 +171,7 @@ void TableWalk::Pass(bool onTimer) {
     QElapsedTimer own;
     own.start();
     const bool timeUp = StoreRows(QDeadlineTimer(kPassMs));
-    passMsSinceFlush_ += own.elapsed();
+    passNsSinceFlush_ += own.nsecsElapsed();
     if (!engineDone_) {
       MakeRoom();
       if (RoomRanOut())
@@ -239,21 +239,23 @@ void TableWalk::ShowRows(bool now) {
     flushMs_ = cost.elapsed();
     flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * flushMs_);
     sinceFlush_.start();
-    passMsSinceFlush_ = 0;
+    passNsSinceFlush_ = 0;
     viewPending_ = true;
   }
 }
 
 // On the first timer pass after a flush: the loop's time since then beyond
-// the timer's wait and the passes' own work went mostly to the view, which
-// repaints what it heard of (a view that measures its rows pays for every
-// row there). Flushes are spaced to keep the view's share small.
+// the timer's wait and the passes' and the helper's own work (counted in
+// nanoseconds: a block takes less than a millisecond) went mostly to the
+// view, which repaints what it heard of (a view that measures its rows pays
+// for every row there). Flushes are spaced to keep the view's share small.
 void TableWalk::PaceFlushes() {
   if (!viewPending_)
     return;
   viewPending_ = false;
   const qint64 view =
-      std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs - passMsSinceFlush_);
+      std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs -
+                           passNsSinceFlush_ / 1000000);
   flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * (flushMs_ + view));
 }
 

@@ -105,7 +105,7 @@ private:
   QElapsedTimer sinceFlush_;
   qint64 flushEveryMs_ = 0;
   qint64 flushMs_ = 0;            // the last flush's own time
-  qint64 passMsSinceFlush_ = 0;   // the passes' time since it
+  qint64 passNsSinceFlush_ = 0;   // the passes' and help's time since it
   bool viewPending_ = false;      // its repaint not yet measured
   int stored_ = 0; // rows of this walk in the table
   bool rowsShown_ = false; // the grid has been told of some of them
