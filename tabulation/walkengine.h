@@ -14,7 +14,8 @@
 // (tabulation/rowqueue.h) until they are taken: a slow consumer holds the
 // workers back instead of piling up rows. A block whose worker falls behind
 // is computed a second time by a free worker, so that one held-up thread does
-// not hold up the rows after it. When no worker thread could be
+// not hold up the rows after it. A consumer whose thread has a CPU to spare
+// may compute cut blocks too, one per Help(). When no worker thread could be
 // started, the consumer's own thread runs the serial walk inside Take(), a
 // slice of bounded work per call.
 //

@@ -22,7 +22,8 @@
 //      TableWalk maps for them, every chunk first asked of the memory budget
 //      (ui/forms/memorybudget.*);
 //   3. as the event loop runs, TableWalk counts the finished rows in order
-//      and raises the row count of the grid StringGrid1
+//      (and, on the CPU the workers leave it, computes blocks of rows
+//      between events), and raises the row count of the grid StringGrid1
 //      (ui/forms/stringgrid.*); TaskProgress (ui/progress.*) offers «Отмена»
 //      on a long walk, and WalkEnded() tells when it is over;
 //   4. when it ends, ShowWalkState writes the walk's rows and how it ended
