@@ -23,8 +23,9 @@
 //
 // A worker computes a block's rows into a buffer that goes round between
 // blocks taken and blocks claimed: a walk allocates no more buffers than
-// blocks in flight and workers, and frees every one when it ends or is
-// closed, so that nothing of it stays for the queue's life.
+// blocks in flight and workers (and a helping consumer), and frees every
+// one when it ends or is closed, so that nothing of it stays for the
+// queue's life.
 //
 // A walk opened with a keeper (RowKeeper) has its rows written where the
 // consumer keeps them, by the worker that computed each block, before the

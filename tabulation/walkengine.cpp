@@ -145,7 +145,6 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
 
 bool WalkEngine::Finished(std::exception_ptr error, bool complete) {
   slice_ = std::vector<RowValues>(); // nothing of a walk stays
-  helpJob_ = BlockJob();
   error_ = std::move(error);
   complete_ = complete && !error_;
   ended_ = true;
@@ -224,10 +223,13 @@ bool WalkEngine::TakeInline(const RowSink &sink, std::size_t maxRows) {
 }
 
 bool WalkEngine::Help() {
-  if (ended_ || error_ || workers_.empty() || !queue_.TakeCutBlock(helpJob_))
+  // The block's buffers go with it: the consumer's thread keeps nothing of
+  // a walk between its blocks, which a walk cancelled meanwhile would leave.
+  BlockJob job;
+  if (ended_ || error_ || workers_.empty() || !queue_.TakeCutBlock(job))
     return false;
-  if (Compute(helpJob_)) // a first copy: false never
-    queue_.Finish(helpJob_);
+  if (Compute(job)) // a first copy: false never
+    queue_.Finish(job);
   return true;
 }
 

@@ -131,10 +131,12 @@ public:
 
   // Computes one block of the walk on the consumer's thread, if one is cut
   // and no worker has taken it: about a block's work (SetBlockTerms), 0,5 ms
-  // by default. True when it did, and there may be more; false at once
-  // otherwise (always without workers, whose walk Take() computes). For a
-  // consumer whose thread has a CPU of its own and idles between its events:
-  // its blocks are delivered, kept and late like a worker's.
+  // by default, but never less than a whole row, which from n = 16384 on is
+  // the block (so for long rows this is no call for a GUI thread). True when
+  // it did, and there may be more; false at once otherwise (always without
+  // workers, whose walk Take() computes). For a consumer whose thread has a
+  // CPU of its own and idles between its events: its blocks are delivered,
+  // kept and late like a worker's.
   bool Help();
 
   // Waits at most `timeout` until Take() has rows or the end to give; true
@@ -183,7 +185,6 @@ private:
   std::int32_t n_ = 0;
   std::optional<SeriesWalk> inline_; // the walk when there are no workers
   std::vector<RowValues> slice_;     // its rows of one Take()
-  BlockJob helpJob_;                 // a block computed in Help()
   std::atomic<bool> inlineCancelled_{false};
   std::exception_ptr error_;
   std::int64_t rows_ = 0;

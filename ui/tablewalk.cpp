@@ -133,7 +133,9 @@ bool TableWalk::RoomRanOut() const {
 }
 
 // Between its events, the GUI thread computes blocks on the CPU the walk
-// left it, until none waits for a worker; a pass starts it again.
+// left it, until none waits for a worker; a pass starts it again. A CPU is
+// left only for rows of under a hundred terms, so a block is about 0,5 ms of
+// work and never one long row.
 void TableWalk::Help() {
   QElapsedTimer own;
   own.start();
