@@ -38,6 +38,15 @@ constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
 
+// Whether a row is due after the one at x, and its x: the step of
+// StepToNextRow where it moves x on to a row that is due; anything else
+// (the end, a stall, an overflow, whose error it throws) is left to it.
+bool RowDueAfter(float x, const WalkInputs &in, float &next) {
+  next = NextX(x, in.h);
+  return (next > x && in.end > next) ||
+         StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep);
+}
+
 // Keeps the calling thread on one CPU. Left to wander, workers woken
 // together are often put two to a CPU for milliseconds while other CPUs
 // idle, and the walk waits on the halves. A worker held up on its CPU by
@@ -326,12 +335,9 @@ void WalkEngine::Cut(BlockJob &job) {
       rows = job.last ? 0 : 1;
       job.firstX = x;
     }
+    float next = 0;
     while (!job.last && rows < job.rowsPerBlock) {
-      // The step of StepToNextRow where it moves x on to a row that is due;
-      // anything else (the end, a stall, an overflow) is left to it.
-      const float next = NextX(x, in.h);
-      if (!(next > x && in.end > next) &&
-          !StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep)) {
+      if (!RowDueAfter(x, in, next)) {
         job.last = true;
         break;
       }
@@ -342,10 +348,7 @@ void WalkEngine::Cut(BlockJob &job) {
     if (!job.last && job.rowsPerBlock == 0) {
       // No room for a row: whether one is due, or the walk ends here (or
       // at an error), without stepping x on.
-      float step = x;
-      const float next = NextX(x, in.h);
-      if ((next > x && in.end > next) ||
-          StepToNextRow(step, in.h, in.end, *in.separator, *in.typedStep))
+      if (RowDueAfter(x, in, next))
         job.roomFull = true;
       else
         job.last = true;
