@@ -371,18 +371,20 @@ bool RowQueue::HandOver(BlockJob &job) {
   {
     std::lock_guard lock(mutex_);
     cutting_ = false;
-    if (job.walk == walk_.load(std::memory_order_relaxed) && job.roomFull) {
-      // Nothing cut: the next row waits for room, from the same x, unless
-      // the consumer made some while the cutter looked.
+    const bool current = job.walk == walk_.load(std::memory_order_relaxed);
+    if (current) {
+      // Where the x sequence stands, a block cut or not.
       x_ = job.x;
       started_ = job.started;
+    }
+    if (current && job.roomFull) {
+      // Nothing cut: the next row waits for room, from the same x, unless
+      // the consumer made some while the cutter looked.
       if (rowsCut_ >= room_) {
         roomStall_ = true;
         tellRoom = std::exchange(wantReady_, false);
       }
-    } else if (job.walk == walk_.load(std::memory_order_relaxed)) {
-      x_ = job.x;
-      started_ = job.started;
+    } else if (current) {
       cutEnded_ = cutEnded_ || job.last;
       Block &b = At(job.seq);
       b.error = std::exchange(job.error, nullptr);
