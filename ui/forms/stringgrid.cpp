@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,17 +47,16 @@ public:
 
 protected:
   void sliderChange(SliderChange change) override {
-    if (change == SliderRangeChange && painted_ && Look() == paintedLook_)
+    if (change == SliderRangeChange && painted_ == Look())
       return;
     QScrollBar::sliderChange(change);
   }
   void paintEvent(QPaintEvent *event) override {
-    paintedLook_ = Look();
-    painted_ = true;
+    painted_ = Look();
     QScrollBar::paintEvent(event);
   }
   void changeEvent(QEvent *event) override {
-    painted_ = false; // a new style, palette or state: the look is the style's
+    painted_.reset(); // a new style, palette or state: the look is the style's
     QScrollBar::changeEvent(event);
   }
 
@@ -76,8 +76,7 @@ private:
             value() == minimum(), value() == maximum()};
   }
 
-  Looks paintedLook_;
-  bool painted_ = false;
+  std::optional<Looks> painted_; // none since a change of state
 };
 
 } // namespace
