@@ -38,11 +38,10 @@ constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
 
-// Whether a row is due after the one at x, and its x: the step of
-// StepToNextRow where it moves x on to a row that is due; anything else
+// Whether a row is due at next = NextX(x, h), after the one at x: the step
+// of StepToNextRow where it moves x on to a row that is due; anything else
 // (the end, a stall, an overflow, whose error it throws) is left to it.
-bool RowDueAfter(float x, const WalkInputs &in, float &next) {
-  next = NextX(x, in.h);
+bool RowDueAt(float next, float x, const WalkInputs &in) {
   return (next > x && in.end > next) ||
          StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep);
 }
@@ -335,9 +334,9 @@ void WalkEngine::Cut(BlockJob &job) {
       rows = job.last ? 0 : 1;
       job.firstX = x;
     }
-    float next = 0;
     while (!job.last && rows < job.rowsPerBlock) {
-      if (!RowDueAfter(x, in, next)) {
+      const float next = NextX(x, in.h);
+      if (!RowDueAt(next, x, in)) {
         job.last = true;
         break;
       }
@@ -348,7 +347,7 @@ void WalkEngine::Cut(BlockJob &job) {
     if (!job.last && job.rowsPerBlock == 0) {
       // No room for a row: whether one is due, or the walk ends here (or
       // at an error), without stepping x on.
-      if (RowDueAfter(x, in, next))
+      if (RowDueAt(NextX(x, in.h), x, in))
         job.roomFull = true;
       else
         job.last = true;
