@@ -38,14 +38,6 @@ constexpr std::int64_t kSliceTerms = std::int64_t{1} << 18;
 
 std::int64_t RowCost(std::int32_t n) { return std::max<std::int64_t>(n, 1); }
 
-// Whether a row is due at next = NextX(x, h), after the one at x: the step
-// of StepToNextRow where it moves x on to a row that is due; anything else
-// (the end, a stall, an overflow, whose error it throws) is left to it.
-bool RowDueAt(float next, float x, const WalkInputs &in) {
-  return (next > x && in.end > next) ||
-         StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep);
-}
-
 // Keeps the calling thread on one CPU. Left to wander, workers woken
 // together are often put two to a CPU for milliseconds while other CPUs
 // idle, and the walk waits on the halves. A worker held up on its CPU by
@@ -335,8 +327,11 @@ void WalkEngine::Cut(BlockJob &job) {
       job.firstX = x;
     }
     while (!job.last && rows < job.rowsPerBlock) {
+      // The step of StepToNextRow where it moves x on to a row that is due;
+      // anything else (the end, a stall, an overflow) is left to it.
       const float next = NextX(x, in.h);
-      if (!RowDueAt(next, x, in)) {
+      if (!(next > x && in.end > next) &&
+          !StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep)) {
         job.last = true;
         break;
       }
@@ -347,7 +342,10 @@ void WalkEngine::Cut(BlockJob &job) {
     if (!job.last && job.rowsPerBlock == 0) {
       // No room for a row: whether one is due, or the walk ends here (or
       // at an error), without stepping x on.
-      if (RowDueAt(NextX(x, in.h), x, in))
+      float step = x;
+      const float next = NextX(x, in.h);
+      if ((next > x && in.end > next) ||
+          StepToNextRow(step, in.h, in.end, *in.separator, *in.typedStep))
         job.roomFull = true;
       else
         job.last = true;
