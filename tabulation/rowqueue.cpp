@@ -259,8 +259,14 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   }
   const bool readyNow = !last && WorthAPass();
   wantReady_ = !last && !readyNow;
+  // Only a full count of blocks in flight held the cutter back; otherwise
+  // no worker waits for what this take freed, and waking one would cost the
+  // consumer a system call at every take, several of them at a walk's end.
+  const bool cutterFreed =
+      static_cast<std::size_t>(cutSeq_ - begin) >= inFlight_ && CanCut();
   lock.unlock();
-  workWaits_.notify_one(); // room to cut another block
+  if (cutterFreed)
+    workWaits_.notify_one(); // room to cut another block
   if (readyNow && onReady_)
     onReady_();
   return last ? Taken::kEnded : Taken::kMore;
