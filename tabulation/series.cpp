@@ -35,6 +35,15 @@ long double WalkEnd(float b, float h) {
   return static_cast<long double>(b) + h;
 }
 
+float GreatestSingleBelow(long double end) {
+  if (!(end > -std::numeric_limits<long double>::infinity()))
+    return std::numeric_limits<float>::quiet_NaN();
+  float below = static_cast<float>(end); // the nearest single, or infinity
+  while (!(below < end))
+    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+  return below;
+}
+
 bool FirstRowDue(float a, float h, long double end, std::string_view separator,
                  std::string_view typedStep) {
   if (!(end > a))

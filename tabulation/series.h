@@ -38,6 +38,11 @@ constexpr std::int64_t kTermsPerPoll = std::int64_t{1} << 16;
 // to single.
 long double WalkEnd(float b, float h);
 
+// The greatest single below end, so that end > x reads x <= it for every
+// single x: a test that a loop keeps in single registers. NaN when no single
+// is below end.
+float GreatestSingleBelow(long double end);
+
 // Whether the walk from x = a has a first row (a < end). EStepError when it
 // has but a + h rounds back to a or below: the walk would never end.
 // typedStep, when known, is h as the user typed it, for the message.

@@ -311,6 +311,7 @@ void WalkEngine::Cut(BlockJob &job) {
   job.roomFull = false;
   const WalkInputs &in = job.inputs;
   float x = job.x;
+  const float below = GreatestSingleBelow(in.end);
   std::size_t rows = 0;
   try {
     if (!job.started) {
@@ -326,18 +327,31 @@ void WalkEngine::Cut(BlockJob &job) {
       rows = job.last ? 0 : 1;
       job.firstX = x;
     }
+    const float h = in.h;
     while (!job.last && rows < job.rowsPerBlock) {
-      // The step of StepToNextRow where it moves x on to a row that is due;
-      // anything else (the end, a stall, an overflow) is left to it.
-      const float next = NextX(x, in.h);
-      if (!(next > x && in.end > next) &&
-          !StepToNextRow(x, in.h, in.end, *in.separator, *in.typedStep)) {
+      // The steps of StepToNextRow that move x on to a row that is due, in
+      // a run with no call in it, its test all in singles. Anything else
+      // (the end, a stall, an overflow) is left to StepToNextRow.
+      const std::size_t before = rows;
+      const float from = x;
+      for (float next = NextX(x, h);
+           rows < job.rowsPerBlock && next > x && next <= below;
+           next = NextX(x, h)) {
+        x = next;
+        ++rows;
+      }
+      if (before == 0 && rows > 0)
+        job.firstX = NextX(from, h);
+      if (rows == job.rowsPerBlock)
+        break;
+      float step = x;
+      if (!StepToNextRow(step, h, in.end, *in.separator, *in.typedStep)) {
         job.last = true;
         break;
       }
       if (rows++ == 0)
-        job.firstX = next;
-      x = next;
+        job.firstX = step;
+      x = step;
     }
     if (!job.last && job.rowsPerBlock == 0) {
       // No room for a row: whether one is due, or the walk ends here (or

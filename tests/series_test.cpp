@@ -83,6 +83,41 @@ TEST(Walk, RowCountFollowsTheExtendedBound) {
             Bits(Single("1.1000001431")));
 }
 
+// A loop tests a row due as x <= GreatestSingleBelow(end): it must answer
+// as end > x does for every single x, at every kind of end.
+TEST(Walk, GreatestSingleBelowTheEndAnswersAsTheEndDoes) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr long double kLongInf = std::numeric_limits<long double>::infinity();
+  const long double ends[] = {
+      WalkEnd(1.0f, 0.1f),        // between singles
+      WalkEnd(1.0f, 0.0f),        // a single
+      1.0L + 0x1p-60L,            // just above a single
+      WalkEnd(16777216.0f, 1.0f), // a tie between singles
+      0.0L, -0.0L, 0x1p-160L,     // zeros and below the least single
+      std::numeric_limits<float>::denorm_min(),
+      -0x1p-160L,
+      kMax, 1e39L, kLongInf,   // the top of the range and beyond
+      -kMax, -1e39L, -kLongInf, // the bottom and beyond
+      std::numeric_limits<long double>::quiet_NaN(),
+  };
+  for (const long double end : ends) {
+    const float below = GreatestSingleBelow(end);
+    SCOPED_TRACE(testing::Message() << "end " << end << ", below " << below);
+    std::vector<float> xs = {0.0f, -0.0f, 1.0f, kMax, -kMax, kInf, -kInf,
+                             std::numeric_limits<float>::denorm_min(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (float x = below, up = below, k = 0; k < 3; ++k) {
+      xs.push_back(x = std::nextafter(x, -kInf));
+      xs.push_back(up = std::nextafter(up, kInf));
+    }
+    xs.push_back(below);
+    xs.push_back(static_cast<float>(end));
+    for (const float x : xs)
+      EXPECT_EQ(end > x, x <= below) << "x " << x;
+  }
+}
+
 TEST(Walk, NoTermsLeaveSZeroAndTheDifferenceEqualToY) {
   for (std::int32_t n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
     SCOPED_TRACE(n);
