@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 
 void RowStore::Unmap::operator()(Chunk *chunk) const noexcept {
@@ -72,9 +73,21 @@ int RowStore::Capacity() const {
 
 void RowStore::Keep(std::int64_t at, const float *x, const RowValues *rows,
                     std::size_t count) noexcept {
-  for (std::size_t done = 0; done < count; ++done)
-    Set(static_cast<int>(at + static_cast<std::int64_t>(done)), x[done],
-        rows[done]);
+  // A run of rows in each chunk: its values at once, and the x of each
+  // checkpoint among them.
+  while (count > 0) {
+    Chunk &chunk = *chunks_[static_cast<std::size_t>(at / kChunkRows)];
+    const auto j = static_cast<std::size_t>(at % kChunkRows);
+    const std::size_t run = std::min<std::size_t>(count, kChunkRows - j);
+    std::memcpy(chunk.values + j, rows, run * sizeof(RowValues));
+    for (std::size_t k = (kRowsPerX - j % kRowsPerX) % kRowsPerX; k < run;
+         k += kRowsPerX)
+      chunk.x[(j + k) / kRowsPerX] = x[k];
+    at += static_cast<std::int64_t>(run);
+    x += run;
+    rows += run;
+    count -= run;
+  }
 }
 
 void RowStore::Commit(int size) { size_ = size; }
