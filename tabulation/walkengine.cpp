@@ -14,8 +14,9 @@ namespace {
 // About 0.5 ms of work at n = 10 (1638 rows), 16 rows at n = 1000, one row
 // from n = 16384 on: enough blocks to keep every worker busy to the end.
 constexpr std::int64_t kDefaultBlockTerms = 16384;
-// Rows a worker computes between looks at whether its block is still wanted.
-constexpr std::size_t kRowsPerLook = 32;
+// Series terms a worker computes between looks at whether its block is
+// still wanted, in whole rows: a tenth of a millisecond or so.
+constexpr std::int64_t kTermsPerLook = 4096;
 // Bounds a block of very short rows (n < 8): 2048 rows are 48 KiB.
 constexpr std::int64_t kMaxBlockRows = 2048;
 // Cut and not yet taken: enough to ride out a consumer that takes in bursts
@@ -386,11 +387,16 @@ bool WalkEngine::Compute(BlockJob &job) {
       throw;
     }
     float x = job.firstX;
-    for (std::size_t i = 0; i < job.rowsCut; ++i) {
-      // A look at the queue reads lines the consumer writes: a few rows
-      // between looks keep the stop prompt without the traffic.
-      if (i % kRowsPerLook == 0 && queue_.Dropped(job))
-        return true;
+    const std::int64_t rowsPerLook =
+        std::max<std::int64_t>(kTermsPerLook / RowCost(in.n), 1);
+    for (std::size_t i = 0, look = 0; i < job.rowsCut; ++i) {
+      // A look at the queue reads lines the consumer and other workers
+      // write: rows between looks keep the stop prompt without the traffic.
+      if (look-- == 0) {
+        if (queue_.Dropped(job))
+          return true;
+        look = static_cast<std::size_t>(rowsPerLook) - 1;
+      }
       // The steps the cutter took without an error or the end.
       if (i > 0)
         x = NextX(x, in.h);
