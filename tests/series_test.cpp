@@ -94,6 +94,8 @@ TEST(Walk, GreatestSingleBelowTheEndAnswersAsTheEndDoes) {
       WalkEnd(1.0f, 0.0f),        // a single
       1.0L + 0x1p-60L,            // just above a single
       WalkEnd(16777216.0f, 1.0f), // a tie between singles
+      2.0L - 0x1p-40L,            // rounds up across a power of two
+      -1.1L,                      // negative, between singles
       0.0L, -0.0L, 0x1p-160L,     // zeros and below the least single
       std::numeric_limits<float>::denorm_min(),
       -0x1p-160L,
@@ -107,8 +109,9 @@ TEST(Walk, GreatestSingleBelowTheEndAnswersAsTheEndDoes) {
     std::vector<float> xs = {0.0f, -0.0f, 1.0f, kMax, -kMax, kInf, -kInf,
                              std::numeric_limits<float>::denorm_min(),
                              std::numeric_limits<float>::quiet_NaN()};
-    for (float x = below, up = below, k = 0; k < 3; ++k) {
-      xs.push_back(x = std::nextafter(x, -kInf));
+    float down = below, up = below;
+    for (int k = 0; k < 3; ++k) {
+      xs.push_back(down = std::nextafter(down, -kInf));
       xs.push_back(up = std::nextafter(up, kInf));
     }
     xs.push_back(below);
