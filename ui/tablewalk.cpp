@@ -22,8 +22,8 @@ constexpr int kFlushMs = 40;       // the view hears of new rows this often,
 constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
-// The workers of a walk of n terms a row: one for each CPU the process may
-// use, but one CPU is left to the GUI thread where there are four or more
+// The workers of a walk of n terms a row on `cpus`, the CPUs the process may
+// use: one for each, but one CPU is left to the GUI thread where there are four or more
 // and rows are cheap. With a worker on every CPU, the GUI thread woken to
 // take rows waited for a slice of one of them; rows of a few terms filled
 // the queue meanwhile and the workers stood idle: the million-row click
@@ -34,9 +34,8 @@ constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 // does on two or three CPUs. The CPU left is not lost: between its events
 // the GUI thread computes blocks on it (TableWalk::Help), which took the
 // click from about 1,2 times the floor to about 1,1.
-int WalkWorkers(std::int32_t n) {
+int WalkWorkers(std::int32_t n, int cpus) {
   constexpr std::int32_t kCheapRowTerms = 100;
-  const int cpus = UsableCpus();
   return cpus >= 4 && n < kCheapRowTerms ? cpus - 1 : cpus;
 }
 
@@ -81,8 +80,9 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
                       const std::string &typedStep) {
   if (running_)
     return;
-  const int workers = threads_ > 0 ? threads_ : WalkWorkers(n);
-  helps_ = threads_ == 0 && workers < UsableCpus();
+  const int cpus = UsableCpus();
+  const int workers = threads_ > 0 ? threads_ : WalkWorkers(n, cpus);
+  helps_ = threads_ == 0 && workers < cpus;
   if (engine_ == nullptr || engineThreads_ != workers) {
     engine_.reset();
     engine_ = std::make_unique<WalkEngine>(workers, [this] { PostPass(); });
