@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QStringList>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -121,8 +121,8 @@ int RunCommandLine(int argc, char *argv[]) {
         cells.clear();
         for (int col = 0; col < 4; ++col)
           cells << QString::fromStdString(
-                       fullValues ? FullValueText(row, col, separator)
-                                  : CellText(row, col, separator));
+              fullValues ? FullValueText(row, col, separator)
+                         : CellText(row, col, separator));
         if (!line(cells))
           return false;
       }
@@ -134,8 +134,7 @@ int RunCommandLine(int argc, char *argv[]) {
     return true;
   };
   try {
-    SaveTableFile(parser.value(save),
-                  QString::fromStdString(separator), lines);
+    SaveTableFile(parser.value(save), QString::fromStdString(separator), lines);
   } catch (const std::exception &e) {
     if (stopped)
       Say(*stopped);

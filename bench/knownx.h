@@ -25,8 +25,7 @@ class KnownXSplit {
 public:
   KnownXSplit(float a, float b, float h, std::int32_t n, int threads)
       : n_(n), chunk_(std::clamp<std::size_t>(
-                   16384 / static_cast<std::size_t>(std::max(n, 1)), 1,
-                   2048)) {
+                   16384 / static_cast<std::size_t>(std::max(n, 1)), 1, 2048)) {
     try {
       TabulateSeries(a, b, h, n,
                      [&](const TSeriesRow &row) { xs_.push_back(row.x); });
@@ -34,9 +33,8 @@ public:
       // the rows before the error
     }
     for (int i = 0; i < threads; ++i)
-      threads_.emplace_back([this, i, threads](std::stop_token stop) {
-        Share(stop, i);
-      });
+      threads_.emplace_back(
+          [this, i, threads](std::stop_token stop) { Share(stop, i); });
   }
   ~KnownXSplit() {
     for (std::jthread &t : threads_)
@@ -89,4 +87,3 @@ private:
   std::atomic<int> left_{0};
   std::vector<std::jthread> threads_; // last: joined first
 };
-

@@ -119,8 +119,8 @@ int main(int argc, char **argv) {
     }
     int rows = 0;
     double peak = 0, kept = 0, replaced = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(),
-                    "%d %lf %lf %lf", &rows, &peak, &kept, &replaced) != 4 ||
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%d %lf %lf %lf",
+                    &rows, &peak, &kept, &replaced) != 4 ||
         rows <= 0) {
       std::printf("  %-14s no figures\n", walk.name);
       met = false;
@@ -128,8 +128,8 @@ int main(int argc, char **argv) {
     }
     std::printf("  %-14s %9d rows  peak %5.2f  kept %5.2f  (goal: at most "
                 "%.0f)   replaced by 10 rows: %+.1f MB (goal: within %.0f)\n",
-                walk.name, rows, peak / rows, kept / rows,
-                walk.bytesPerRowGoal, replaced / 1e6, kReplacedGoalMB);
+                walk.name, rows, peak / rows, kept / rows, walk.bytesPerRowGoal,
+                replaced / 1e6, kReplacedGoalMB);
     met = met && peak / rows <= walk.bytesPerRowGoal &&
           kept / rows <= walk.bytesPerRowGoal &&
           replaced / 1e6 <= kReplacedGoalMB;

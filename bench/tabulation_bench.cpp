@@ -168,8 +168,7 @@ void EngineAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
                 [&] { return EngineRows(engine, w); });
 }
 
-void KnownXAgainstSerial(benchmark::State &state, const Walk &w,
-                         int threads) {
+void KnownXAgainstSerial(benchmark::State &state, const Walk &w, int threads) {
   KnownXSplit split(w.a, w.b, w.h, w.n, threads);
   AgainstSerial(state, w, threads, [&] { return split.Run(); });
 }

@@ -13,8 +13,8 @@
 // rows on every CPU with no engine, bench/knownx.h); and the longest walk,
 // about 5·10^7 rows: at most 9 bytes of added peak
 // memory per data row, here after earlier clicks (memory_bench counts a
-// fresh process, as a user sees it). The grid: a copy of a million rows within a quarter
-// of their bare walk, and no memory per row of its own.
+// fresh process, as a user sees it). The grid: a copy of a million rows within
+// a quarter of their bare walk, and no memory per row of its own.
 
 #include "bench/knownx.h"
 #include "parallel/cpus.h"
@@ -410,7 +410,8 @@ int main(int argc, char **argv) {
   QTest::qWait(50);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nclick / bare walk, or as named (usable CPUs: %d)\n", UsableCpus());
+  std::printf("\nclick / bare walk, or as named (usable CPUs: %d)\n",
+              UsableCpus());
   for (const Ratio &r : ratios)
     std::printf("  %-48s %5.3f   goal: at most %s\n", r.what.c_str(),
                 r.clickPerWalk, r.goal);

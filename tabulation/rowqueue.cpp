@@ -255,7 +255,7 @@ RowQueue::Taken RowQueue::Take(const Sink &sink, std::size_t maxRows,
   if (last) {
     open_ = false;
     WaitForKeepers(lock); // of blocks after the last
-    ReleaseBuffers(); // nothing of a walk stays once it has ended
+    ReleaseBuffers();     // nothing of a walk stays once it has ended
   }
   const bool readyNow = !last && WorthAPass();
   wantReady_ = !last && !readyNow;
@@ -441,7 +441,8 @@ void RowQueue::Finish(BlockJob &job) {
     std::unique_lock lock(mutex_);
     if (Dropped(job)) {
       lock.unlock();
-      job.rows = std::vector<RowValues>(); // the worker keeps no buffer between blocks
+      job.rows =
+          std::vector<RowValues>(); // the worker keeps no buffer between blocks
       job.xs = std::vector<float>();
       return;
     }
@@ -451,8 +452,8 @@ void RowQueue::Finish(BlockJob &job) {
       // second copy would stretch the average, and with it the lateness.
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
           Clock::now() - b.claimed);
-      blockTime_ = blockTime_.count() == 0 ? took
-                                           : blockTime_ + (took - blockTime_) / 8;
+      blockTime_ =
+          blockTime_.count() == 0 ? took : blockTime_ + (took - blockTime_) / 8;
     }
     if (keeper_ != nullptr && !job.rows.empty()) {
       // This copy's rows are the block's: written where they are kept,

@@ -9,11 +9,12 @@
 // Stepping x is serial and costs about a hundredth of a short row, so one
 // worker at a time holds the right to cut: it steps x for up to rowsPerBlock
 // rows, keeping only the first x and the count, hands the block over, and
-// goes on cutting while fewer than cutAhead blocks wait to be computed. The other workers take cut blocks in order,
-// compute their rows and deliver them (Finish), without waiting for the
-// cutter as long as blocks are cut ahead. The consumer takes finished rows
-// strictly in order, a block at a time, so a slow consumer holds the workers
-// back once blocksInFlight blocks are cut and not taken.
+// goes on cutting while fewer than cutAhead blocks wait to be computed. The
+// other workers take cut blocks in order, compute their rows and deliver them
+// (Finish), without waiting for the cutter as long as blocks are cut ahead. The
+// consumer takes finished rows strictly in order, a block at a time, so a slow
+// consumer holds the workers back once blocksInFlight blocks are cut and not
+// taken.
 //
 // A block whose worker falls behind (the system runs something else on its
 // CPU) holds up every row after it. Once such a block is late, a worker with
@@ -98,13 +99,13 @@ struct BlockJob {
   // each the NextX of the one before, so that cutting writes no memory.
   float firstX = 0;
   std::size_t rowsCut = 0;
-  bool roomFull = false;  // the cut found a row due beyond the room
-  std::int64_t firstRow = 0;    // the walk's row at firstX
-  std::vector<RowValues> rows;  // the rows computed, from firstX on
-  std::vector<float> xs;        // their x, for a keeper
-  std::exception_ptr error;     // raised after the rows
-  bool last = false;            // no block follows: the walk ends here
-  bool second = false;          // the second copy of a late block
+  bool roomFull = false;       // the cut found a row due beyond the room
+  std::int64_t firstRow = 0;   // the walk's row at firstX
+  std::vector<RowValues> rows; // the rows computed, from firstX on
+  std::vector<float> xs;       // their x, for a keeper
+  std::exception_ptr error;    // raised after the rows
+  bool last = false;           // no block follows: the walk ends here
+  bool second = false;         // the second copy of a late block
 };
 
 class RowQueue {
@@ -192,7 +193,7 @@ private:
     bool last = false;
     bool second = false; // a second copy is computed
     Clock::time_point claimed;
-    std::atomic<bool> done{false}; // written under the lock
+    std::atomic<bool> done{false};    // written under the lock
     std::atomic<bool> keeping{false}; // a copy is being kept: the other goes
     std::atomic<std::int64_t> terms{0};
   };
@@ -233,10 +234,10 @@ private:
   bool wantReady_ = false; // the consumer took all there was
   bool taking_ = false;    // Take() reads rows without the lock
   RowKeeper *keeper_ = nullptr;
-  int keeping_ = 0;         // workers in keeper_->Keep()
+  int keeping_ = 0;          // workers in keeper_->Keep()
   std::int64_t rowsCut_ = 0; // the walk's rows cut so far
-  std::int64_t room_ = 0;   // the keeper's room, in rows
-  bool roomStall_ = false;  // a row is due beyond room_
+  std::int64_t room_ = 0;    // the keeper's room, in rows
+  bool roomStall_ = false;   // a row is due beyond room_
   // Buffers of blocks taken, for the blocks claimed next: a block's rows
   // are written into one, so that a walk allocates no more of them than
   // blocks in flight and workers. None stays once the walk has ended or is
@@ -258,6 +259,6 @@ private:
   // Also read by workers without the lock, each on a line of its own so
   // that the writes around the lock do not evict them.
   alignas(64) std::atomic<std::uint64_t> walk_{0};
-  alignas(64) std::atomic<std::int64_t> lastSeq_{0}; // blocks after it: none
+  alignas(64) std::atomic<std::int64_t> lastSeq_{0};   // blocks after it: none
   alignas(64) std::atomic<std::int64_t> delivered_{0}; // takenSeq_, for polls
 };

@@ -119,10 +119,10 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
     } else {
       const std::int64_t rows =
           std::clamp(blockTerms_ / RowCost(n), std::int64_t{1}, kMaxBlockRows);
-      const std::size_t blocks = std::max(
-          kBlocksPerWorker * workers_.size(),
-          std::min(kMaxBlocksInFlight,
-                   static_cast<std::size_t>(kRowsInFlight / rows)));
+      const std::size_t blocks =
+          std::max(kBlocksPerWorker * workers_.size(),
+                   std::min(kMaxBlocksInFlight,
+                            static_cast<std::size_t>(kRowsInFlight / rows)));
       queue_.Open(
           WalkInputs{a, h, end_, n,
                      std::make_shared<const std::string>(decimalSeparator),

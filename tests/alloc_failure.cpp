@@ -29,9 +29,7 @@ void Free(void *p) {
 
 int FailedAllocations() { return gFailed.load(std::memory_order_relaxed); }
 
-long long HeapBytesInUse() {
-  return gInUse.load(std::memory_order_relaxed);
-}
+long long HeapBytesInUse() { return gInUse.load(std::memory_order_relaxed); }
 
 void FailAllocationsOf(std::size_t size, int granted) {
   gGranted.store(granted, std::memory_order_relaxed);

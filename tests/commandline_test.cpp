@@ -38,8 +38,8 @@ Outcome RunProgram(const std::string &arguments) {
   const auto err = folder / (stem + ".err");
   const std::string command =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=ru_RU.UTF-8 "
-      "'" PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" +
-      err.string() + "'";
+      "'" PROGRAM "' " +
+      arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out),
                   ReadAll(err)};
@@ -67,9 +67,9 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
        ""},
       {"a walk without rows", "-a 1 -b 0 -h 0,1 -n 10", ".tsv", 0,
        "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n", ""},
-      {"an overflow keeps the rows before it",
-       "-a 1e19 -b 4e19 -h 1,5e19 -n 1", ".tsv", 1,
-       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n1,0000E+19\t", "Переполнение при x"},
+      {"an overflow keeps the rows before it", "-a 1e19 -b 4e19 -h 1,5e19 -n 1",
+       ".tsv", 1, "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n1,0000E+19\t",
+       "Переполнение при x"},
       {"a field that is not a number", "-a x -b 1 -h 0,1 -n 1", ".tsv", 2, "",
        "Поле a: «x» — не число"},
       {"a missing option", "-a 0 -b 1 -h 0,1", ".tsv", 2, "",

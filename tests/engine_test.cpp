@@ -73,7 +73,6 @@ Outcome Serial(const Case &c) {
   return out;
 }
 
-
 // Takes rows as a headless consumer does, waiting in between.
 Outcome Parallel(WalkEngine &engine, const Case &c) {
   Outcome out;
@@ -148,7 +147,7 @@ TEST_P(EngineAgainstSerial, RowsAndErrorsMatchTheSerialWalk) {
   const struct {
     std::int64_t blockTerms;
     bool secondCopies;
-  } configs[] = {{0, false}, {0, true},     {1, false},
+  } configs[] = {{0, false},  {0, true},     {1, false},
                  {30, false}, {1000, false}, {30, true}};
   for (const auto &config : configs) {
     if (threads == 0 && (config.blockTerms != 0 || config.secondCopies))
@@ -244,19 +243,26 @@ TEST(Engine, AConsumerThatTakesOnlyWhenToldGetsEveryRowAndTheEnd) {
     bool everyBlockTwice, helps = false;
   };
   const Consumer consumers[] = {
-      {0, SIZE_MAX, false},      {1, SIZE_MAX, false}, {3, SIZE_MAX, false},
-      {1, 1, false},             {3, 1, false},        {3, 1000, false},
-      {3, SIZE_MAX, true},       {3, 1, true},         {0, SIZE_MAX, false, true},
-      {1, SIZE_MAX, false, true}, {3, 1, true, true},
+      {0, SIZE_MAX, false},
+      {1, SIZE_MAX, false},
+      {3, SIZE_MAX, false},
+      {1, 1, false},
+      {3, 1, false},
+      {3, 1000, false},
+      {3, SIZE_MAX, true},
+      {3, 1, true},
+      {0, SIZE_MAX, false, true},
+      {1, SIZE_MAX, false, true},
+      {3, 1, true, true},
   };
   for (const Consumer &k : consumers) {
-    NotifiedConsumer consumer(k.threads, k.maxRows, k.everyBlockTwice,
-                              k.helps);
+    NotifiedConsumer consumer(k.threads, k.maxRows, k.everyBlockTwice, k.helps);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       const Case &c = cases[i];
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k.threads) +
                    " threads, at most " + std::to_string(k.maxRows) +
-                   " rows a take" + (k.everyBlockTwice ? ", blocks twice" : "") +
+                   " rows a take" +
+                   (k.everyBlockTwice ? ", blocks twice" : "") +
                    (k.helps ? ", helping" : ""));
       Outcome out;
       ASSERT_TRUE(consumer.Walk(c, out)) << "no notification came";
@@ -369,8 +375,7 @@ TEST(Engine, NothingOfAWalkStaysInTheEngineOnceItEnds) {
   constexpr long long kSlack = 8 << 10;
   const Case completes = {"a hundred thousand short rows", 0.0f, 1.0f, 1e-5f,
                           10};
-  const Case fails = {"S overflows after 11 000 rows", 0.0f, 200.0f, 0.01f,
-                      10};
+  const Case fails = {"S overflows after 11 000 rows", 0.0f, 200.0f, 0.01f, 10};
   const Case cancelled = {"a million rows cancelled", 0.0f, 1.0f, 1e-6f, 10};
   for (int threads : {0, 3, 8}) {
     for (bool secondCopies : {false, true}) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -47,7 +47,8 @@ TEST_F(Geometry, ALargerWindowGrowsTheTableAndStretchesThePicture) {
   // The line on the last walk sits in the free corner under «Выход».
   const QRect state = form->WalkState()->geometry();
   for (QWidget *w : fields + QList<QWidget *>{form->StringGrid1, form->Image1})
-    EXPECT_FALSE(state.intersects(w->geometry())) << w->metaObject()->className();
+    EXPECT_FALSE(state.intersects(w->geometry()))
+        << w->metaObject()->className();
   EXPECT_TRUE(form->rect().contains(state));
 
   form->resize(900, 700);

@@ -462,8 +462,8 @@ TEST_F(Grid, RowsAddedRepaintOnlyWhatTheyShow) {
   const QRect body = Body()->rect();
 
   const Painted three = add(8);
-  EXPECT_EQ(three.body.boundingRect(),
-            QRect(0, 5 * rowHeight, body.width(), body.height() - 5 * rowHeight));
+  EXPECT_EQ(three.body.boundingRect(), QRect(0, 5 * rowHeight, body.width(),
+                                             body.height() - 5 * rowHeight));
   EXPECT_EQ(grid->ShownText(0, 8), "8:0");
 
   const Painted some = add(20); // the scroll bar narrows the body

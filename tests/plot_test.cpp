@@ -539,14 +539,13 @@ TEST_F(Plot, AtItsMinimumSizeNothingIsElided) {
       SCOPED_TRACE(texts.join(" | ").toStdString());
       for (const QString &text : texts)
         EXPECT_FALSE(text.contains("…") || text.contains("...")) << "elided";
-      for (const char *title : {"x", chart == plot->ValuesChart()
-                                          ? "Y, S"
-                                          : "|Y − S|"})
+      for (const char *title :
+           {"x", chart == plot->ValuesChart() ? "Y, S" : "|Y − S|"})
         EXPECT_TRUE(texts.contains(title)) << title;
       for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
-        const QStringList labels = static_cast<QCategoryAxis *>(
-                                       chart->axes(along).front())
-                                       ->categoriesLabels();
+        const QStringList labels =
+            static_cast<QCategoryAxis *>(chart->axes(along).front())
+                ->categoriesLabels();
         EXPECT_GE(labels.size(), 2) << along;
         for (const QString &label : labels)
           EXPECT_TRUE(texts.contains(label)) << label.toStdString();
@@ -637,13 +636,15 @@ TEST_F(Plot, TheLegendTellsSolidYFromDashedS) {
   ASSERT_EQ(differences.size(), 2);
   EXPECT_EQ(differences[0].pen, plot->DifferenceSeries()->pen());
   EXPECT_TRUE(differences[1].shown);
-  EXPECT_TRUE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
+  EXPECT_TRUE(
+      ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
   plot->close();
   Compute("1,5", "2", "0,25", "10"); // S far from Y: no zeros
   plot = Open();
   ASSERT_TRUE(plot->ZeroDifferenceSeries()->points().isEmpty());
   EXPECT_FALSE(plot->Legend(plot->DifferenceChart())[1].shown);
-  EXPECT_FALSE(ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
+  EXPECT_FALSE(
+      ChartTexts(plot->DifferenceChart()).contains(differences[1].name));
 }
 
 TEST_F(Plot, ItsOwnNRedrawsSWithoutTouchingTheTable) {

@@ -96,17 +96,29 @@ TEST(Walk, GreatestSingleBelowTheEndAnswersAsTheEndDoes) {
       WalkEnd(16777216.0f, 1.0f), // a tie between singles
       2.0L - 0x1p-40L,            // rounds up across a power of two
       -1.1L,                      // negative, between singles
-      0.0L, -0.0L, 0x1p-160L,     // zeros and below the least single
+      0.0L,
+      -0.0L,
+      0x1p-160L, // zeros and below the least single
       std::numeric_limits<float>::denorm_min(),
       -0x1p-160L,
-      kMax, 1e39L, kLongInf,   // the top of the range and beyond
-      -kMax, -1e39L, -kLongInf, // the bottom and beyond
+      kMax,
+      1e39L,
+      kLongInf, // the top of the range and beyond
+      -kMax,
+      -1e39L,
+      -kLongInf, // the bottom and beyond
       std::numeric_limits<long double>::quiet_NaN(),
   };
   for (const long double end : ends) {
     const float below = GreatestSingleBelow(end);
     SCOPED_TRACE(testing::Message() << "end " << end << ", below " << below);
-    std::vector<float> xs = {0.0f, -0.0f, 1.0f, kMax, -kMax, kInf, -kInf,
+    std::vector<float> xs = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             kMax,
+                             -kMax,
+                             kInf,
+                             -kInf,
                              std::numeric_limits<float>::denorm_min(),
                              std::numeric_limits<float>::quiet_NaN()};
     float down = below, up = below;

@@ -6,9 +6,9 @@
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
+#include "tests/rowbits.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
-#include "tests/rowbits.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/forms/memorybudget.h"
@@ -67,7 +67,8 @@ QString CopyOf(const std::vector<TSeriesRow> &rows, int count) {
   for (int i = 0; i < count; ++i) {
     const auto cells = CellTexts(rows[static_cast<std::size_t>(i)], ",");
     for (std::size_t c = 0; c < cells.size(); ++c)
-      text += QString::fromStdString(cells[c]) + (c + 1 < cells.size() ? "\t" : "\n");
+      text += QString::fromStdString(cells[c]) +
+              (c + 1 < cells.size() ? "\t" : "\n");
   }
   return text;
 }
@@ -108,8 +109,8 @@ protected:
         count, [&](std::int64_t i) { return table.Row(static_cast<int>(i)); },
         640);
     const auto fromWalk = ThinRows(
-        count, [&](std::int64_t i) { return rows[static_cast<std::size_t>(i)]; },
-        640);
+        count,
+        [&](std::int64_t i) { return rows[static_cast<std::size_t>(i)]; }, 640);
     EXPECT_EQ(fromTable.y, fromWalk.y);
     EXPECT_EQ(fromTable.s, fromWalk.s);
     EXPECT_EQ(fromTable.diff, fromWalk.diff);
@@ -193,7 +194,8 @@ TEST_F(Table, WalkStoppedByTheBudgetKeepsTheSerialWalksFirstRows) {
 
 // The store alone: the budget refuses a chunk in the middle of a Put.
 TEST(RowStore, PutThatFindsNoRoomLeavesTheRowsAsTheyWere) {
-  const std::vector<TSeriesRow> rows = SerialRows({"0", "0,2", "0,000001", "1"});
+  const std::vector<TSeriesRow> rows =
+      SerialRows({"0", "0,2", "0,000001", "1"});
   RowStore store;
   store.SetStep(RoundToSingle(StrToFloat("0,000001", ","), ","));
   // Room for two chunks.

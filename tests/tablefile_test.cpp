@@ -1,8 +1,8 @@
 // Saving the table under a comma locale: what the file holds next to what a
 // copy gives, CSV quoting, and saves that fail.
 
-#include "tests/support/guimain.h"
 #include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/tablefile.h"
@@ -10,21 +10,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QTreeView>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -142,10 +142,12 @@ TEST_F(Saving, OneSelectedCellSavesTheWholeTable) {
     if (action->text() == "Сохранить…")
       save = action;
   ASSERT_NE(save, nullptr);
-  EXPECT_TRUE(watch.Expecting([&] {
-    save->trigger();
-    WaitForSave(*form);
-  }).empty());
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    save->trigger();
+                    WaitForSave(*form);
+                  })
+                  .empty());
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   ASSERT_EQ(lines.size(), 12); // header, ten rows, the end
   EXPECT_EQ(lines[0], "x\tY(x)\tS(x)\t| Y(x)-S(x) |");
@@ -173,10 +175,12 @@ TEST_F(Saving, FullValuesReadBackAsTheStoredNumbers) {
     SCOPED_TRACE(c.name);
     const QString path = folder.filePath(c.name);
     form->SetFileNameQuestion([path] { return SaveChoice(path, true); });
-    EXPECT_TRUE(watch.Expecting([&] {
-      form->SaveTable();
-      WaitForSave(*form);
-    }).empty());
+    EXPECT_TRUE(watch
+                    .Expecting([&] {
+                      form->SaveTable();
+                      WaitForSave(*form);
+                    })
+                    .empty());
     const QList<QByteArray> lines = ReadAll(path).split('\n');
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[0], c.line0);
@@ -185,8 +189,9 @@ TEST_F(Saving, FullValuesReadBackAsTheStoredNumbers) {
     // Every number reads back as the row's own.
     const QLocale here;
     for (int i = 0; i < 10; ++i) {
-      const QStringList cells =
-          QString::fromUtf8(lines[i + 1]).trimmed().split(QRegularExpression("[\t;]"));
+      const QStringList cells = QString::fromUtf8(lines[i + 1])
+                                    .trimmed()
+                                    .split(QRegularExpression("[\t;]"));
       ASSERT_EQ(cells.size(), 4);
       const TSeriesRow row = form->Table().Row(i);
       EXPECT_EQ(here.toFloat(cells[0]), row.x) << i;
@@ -210,7 +215,8 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   std::vector<QString> started;
   const auto answer = [&](const QString &filter, const QString &name) {
     QTimer::singleShot(0, [&, filter, name] {
-      auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      auto *dialog =
+          qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       started.push_back(dialog->directory().absolutePath());
       EXPECT_EQ(dialog->windowTitle(), "Сохранить таблицу");
@@ -218,14 +224,14 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
       auto *view = dialog->findChild<QTreeView *>();
       ASSERT_NE(view, nullptr);
       QAbstractItemModel *model = view->model();
-      ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model->rowCount(view->rootIndex()) > 0;
-      }, 10000));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return model->rowCount(view->rootIndex()) > 0; }, 10000));
       QTest::qWait(50); // the sizes and types come in after the names
       const QModelIndex sub = model->index(0, 2, view->rootIndex());
       EXPECT_EQ(sub.data().toString(), "Папка");
       for (int col = 1; col < model->columnCount(view->rootIndex()); ++col) {
-        const QString text = model->index(0, col, view->rootIndex()).data().toString();
+        const QString text =
+            model->index(0, col, view->rootIndex()).data().toString();
         EXPECT_GT(view->header()->sectionSize(col),
                   view->fontMetrics().horizontalAdvance(text))
             << "column " << col << ": " << text.toStdString();
@@ -233,8 +239,9 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
                   view->header()->sectionSizeHint(col))
             << "column " << col;
       }
-      const QStringList labels = {model->headerData(0, Qt::Horizontal).toString(),
-                                  model->headerData(2, Qt::Horizontal).toString()};
+      const QStringList labels = {
+          model->headerData(0, Qt::Horizontal).toString(),
+          model->headerData(2, Qt::Horizontal).toString()};
       EXPECT_FALSE(labels.contains("Name")) << labels.join(", ").toStdString();
       // The kind picked as a user picks it, in the list.
       auto *kinds = dialog->findChild<QComboBox *>("fileTypeCombo");
@@ -252,17 +259,23 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   };
   form->SetFileNameQuestion(nullptr);
   answer("CSV, полные значения (*.csv)", "full.csv");
-  EXPECT_TRUE(watch.Expecting([&] {
-      form->SaveTable();
-      WaitForSave(*form);
-    }).empty());
-  EXPECT_TRUE(ReadAll(folder.filePath("full.csv")).contains("\r\n0,1;0,0049917;"));
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  EXPECT_TRUE(
+      ReadAll(folder.filePath("full.csv")).contains("\r\n0,1;0,0049917;"));
   answer("Текст с табуляциями, как в таблице (*.tsv *.txt)", "shown");
-  EXPECT_TRUE(watch.Expecting([&] {
-      form->SaveTable();
-      WaitForSave(*form);
-    }).empty());
-  EXPECT_TRUE(ReadAll(folder.filePath("shown.tsv")).contains("\n0,1\t0,004992\t"))
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  EXPECT_TRUE(
+      ReadAll(folder.filePath("shown.tsv")).contains("\n0,1\t0,004992\t"))
       << "the suffix of the kind chosen";
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0], QDir(documents).absolutePath());
@@ -455,7 +468,8 @@ TEST_F(Saving, ASaveWaitsForTheWalk) {
   form->SetProgressDelay(60000);
   form->Button1->click();
   ASSERT_TRUE(form->Walking());
-  const auto boxes = watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
+  const auto boxes =
+      watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё вычисляется"))
       << boxes[0].text.toStdString();
@@ -471,7 +485,8 @@ TEST_F(Saving, ASaveWaitsForTheWalk) {
     form->Button1->click();
     return path;
   });
-  const auto late = watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
+  const auto late =
+      watch.Expecting([&] { form->Handle([&] { form->SaveTable(); }); });
   ASSERT_EQ(late.size(), 1u);
   EXPECT_TRUE(late[0].text.startsWith("Таблица ещё вычисляется"))
       << late[0].text.toStdString();

@@ -3,15 +3,15 @@
 // with the window, and the process exits cleanly. The case runs in a child
 // process (tests/childcase.h), where the window is the only one.
 
-#include "tests/support/guimain.h"
 #include "tests/support/childcase.h"
+#include "tests/support/guimain.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 

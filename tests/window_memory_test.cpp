@@ -25,8 +25,8 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,8 +67,8 @@ long VmSizeBytes() {
 }
 
 // Address space the child may take beyond what it holds when it limits it:
-// far less than the longest walk's rows need beside the window's headroom. SERIES_TABLE_ROOM_MB
-// sets another, for a campaign over several rooms.
+// far less than the longest walk's rows need beside the window's headroom.
+// SERIES_TABLE_ROOM_MB sets another, for a campaign over several rooms.
 long RoomBytes() {
   const char *megabytes = std::getenv("SERIES_TABLE_ROOM_MB");
   return (megabytes != nullptr ? std::atol(megabytes) : 400L) << 20;
@@ -214,11 +214,10 @@ void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
   form.StringGrid1->Select({0, 1}, {3, 100});
   const QString file = QDir(folder).filePath("rows.tsv");
   form.SetFileNameQuestion([file] { return file; });
-  const auto saveBoxes =
-      watch.Expecting([&] {
-        form.Handle([&] { form.SaveTable(); });
-        WaitForSave(form);
-      });
+  const auto saveBoxes = watch.Expecting([&] {
+    form.Handle([&] { form.SaveTable(); });
+    WaitForSave(form);
+  });
   for (const SeenBox &box : saveBoxes)
     EXPECT_TRUE(IsRussian(box.text)) << box.text.toStdString();
   if (saveBoxes.empty()) {
@@ -284,10 +283,9 @@ void WalkUnderAnAddressSpaceLimit() {
   form.close();
 }
 
-const bool registered =
-    RegisterChildCase("WalkAtTheBudget", WalkAtTheBudget) &&
-    RegisterChildCase("WalkUnderAnAddressSpaceLimit",
-                      WalkUnderAnAddressSpaceLimit);
+const bool registered = RegisterChildCase("WalkAtTheBudget", WalkAtTheBudget) &&
+                        RegisterChildCase("WalkUnderAnAddressSpaceLimit",
+                                          WalkUnderAnAddressSpaceLimit);
 
 TEST(OutOfMemory, WalkStopsAtTheBudgetKeepsWholeRowsAndTheWindowGoesOn) {
   RunChildCase("WalkAtTheBudget");

@@ -1,7 +1,7 @@
 // The window under a full-stop locale (LC_ALL=en_US.UTF-8).
 
-#include "tests/support/guimain.h"
 #include "tests/support/dialogwatch.h"
+#include "tests/support/guimain.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 

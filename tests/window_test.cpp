@@ -341,7 +341,8 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
   EXPECT_EQ(dialogs, 1);
   const int rows = form->StringGrid1->RowCount();
   // It names the rows and the x the walk was cancelled after, exactly.
-  const QStringList state = form->WalkState()->text().split(", отменено после x = ");
+  const QStringList state =
+      form->WalkState()->text().split(", отменено после x = ");
   ASSERT_EQ(state.size(), 2) << form->WalkState()->text().toStdString();
   EXPECT_EQ(state[0], "Строк: " + QLocale().toString(rows - 1));
   EXPECT_EQ(QLocale().toFloat(state[1]), form->Table().Row(rows - 2).x);
@@ -447,7 +448,8 @@ TEST_F(Window, EventLoopRunsAllThroughAWalk) {
   EXPECT_GE(ticksAfterSlow, 30) << "the timer stopped ticking";
   EXPECT_GT(form->StringGrid1->RowCount(), rowsAtSlow)
       << "the table stopped growing";
-  EXPECT_TRUE(walkingAtEveryTick) << "the walk ended: the case needs a longer one";
+  EXPECT_TRUE(walkingAtEveryTick)
+      << "the walk ended: the case needs a longer one";
   form->close();
 }
 

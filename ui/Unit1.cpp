@@ -182,10 +182,10 @@ TForm1::TForm1(QWidget *parent)
 
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
-  Button1 = Place(new QPushButton(QString::fromUtf8(uitext::kCompute), this), 32,
-                  192, 75, 25);
-  Button2 =
-      Place(new QPushButton(QString::fromUtf8(uitext::kExit), this), 32, 232, 75, 25);
+  Button1 = Place(new QPushButton(QString::fromUtf8(uitext::kCompute), this),
+                  32, 192, 75, 25);
+  Button2 = Place(new QPushButton(QString::fromUtf8(uitext::kExit), this), 32,
+                  232, 75, 25);
   Label5 = MakeLabel(this, "b = ", 48);
   Edit1 = MakeEdit(this, DefaultText("1,0", separator_), 44);
   Label6 = MakeLabel(this, "h = ", 80);

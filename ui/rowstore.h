@@ -85,8 +85,7 @@ private:
   // Room for every chunk an int can count, so that mapping one never moves
   // the others' pointers under a worker's Keep(); the pages untouched cost
   // nothing.
-  static constexpr std::size_t kMaxChunks =
-      (std::size_t{1} << 31) / kChunkRows;
+  static constexpr std::size_t kMaxChunks = (std::size_t{1} << 31) / kChunkRows;
   std::vector<ChunkPtr> chunks_;
   static constexpr std::int64_t kRereadBytes = std::int64_t{64} << 20;
 

@@ -44,7 +44,8 @@ void ReadableColumns(QFileDialog &dialog) {
   }
   if (const QScreen *screen = dialog.screen()) {
     const QSize room = screen->availableGeometry().size() * 9 / 10;
-    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)).boundedTo(room));
+    dialog.resize(
+        dialog.sizeHint().expandedTo(QSize(760, 460)).boundedTo(room));
   }
 }
 

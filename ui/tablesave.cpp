@@ -98,10 +98,10 @@ void TableSave::Pass() {
   if (!Running())
     return;
   if (!done_.load(std::memory_order_acquire)) {
-    progress_->Update(lineCount_ > 0 ? double(written_.load(
-                                           std::memory_order_relaxed)) /
-                                           double(lineCount_)
-                                     : 0.0);
+    progress_->Update(lineCount_ > 0
+                          ? double(written_.load(std::memory_order_relaxed)) /
+                                double(lineCount_)
+                          : 0.0);
     return;
   }
   Finish();

@@ -23,9 +23,9 @@ constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
 // The workers of a walk of n terms a row on `cpus`, the CPUs the process may
-// use: one for each, but one CPU is left to the GUI thread where there are four or more
-// and rows are cheap. With a worker on every CPU, the GUI thread woken to
-// take rows waited for a slice of one of them; rows of a few terms filled
+// use: one for each, but one CPU is left to the GUI thread where there are four
+// or more and rows are cheap. With a worker on every CPU, the GUI thread woken
+// to take rows waited for a slice of one of them; rows of a few terms filled
 // the queue meanwhile and the workers stood idle: the million-row click
 // (n = 10) on 15 CPUs took 1,4-1,6 times the machine's floor, and 1,2-1,3
 // times with a CPU left (the engine then leaves its workers unpinned, which
@@ -116,9 +116,8 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
 void TableWalk::MakeRoom() {
   if (engine_->Threads() == 0)
     return; // the rows come to StoreRows, which makes room for them itself
-  const std::int64_t want =
-      std::min<std::int64_t>(INT_MAX, std::int64_t{stored_} +
-                                          engine_->RowsInFlightBound());
+  const std::int64_t want = std::min<std::int64_t>(
+      INT_MAX, std::int64_t{stored_} + engine_->RowsInFlightBound());
   try {
     table_.Reserve(static_cast<int>(want));
     roomRefused_ = false;
@@ -255,9 +254,8 @@ void TableWalk::PaceFlushes() {
   if (!viewPending_)
     return;
   viewPending_ = false;
-  const qint64 view =
-      std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs -
-                           passNsSinceFlush_ / 1000000);
+  const qint64 view = std::max<qint64>(0, sinceFlush_.elapsed() - kTimerMs -
+                                              passNsSinceFlush_ / 1000000);
   flushEveryMs_ = std::max<qint64>(kFlushMs, kFlushShare * (flushMs_ + view));
 }
 

@@ -19,9 +19,9 @@
 // filled its room with a row still due stops there, out of memory.
 //
 // A row is stored and counted before the grid counts it, so the table
-// never shows an empty or half row. Whatever ends a walk early (an error of the walk,
-// memory running out, «Отмена», Stop()) keeps the rows stored before it. An
-// error is thrown from the pass that meets it, inside the form's boundary,
+// never shows an empty or half row. Whatever ends a walk early (an error of the
+// walk, memory running out, «Отмена», Stop()) keeps the rows stored before it.
+// An error is thrown from the pass that meets it, inside the form's boundary,
 // once the walk has ended and Ended() has been emitted; running out of memory
 // is thrown as an EOutOfMemory that says how many rows the table kept.
 
@@ -58,7 +58,14 @@ public:
              const std::string &separator, const std::string &typedStep);
   bool Running() const { return running_; }
   // How the last walk ended; Running while it goes on, None before any.
-  enum class Outcome { None, Running, Completed, Cancelled, Error, OutOfMemory };
+  enum class Outcome {
+    None,
+    Running,
+    Completed,
+    Cancelled,
+    Error,
+    OutOfMemory
+  };
   Outcome LastOutcome() const { return outcome_; }
   // The n of the walk whose rows the table holds: the last one that stored
   // a row.
@@ -104,13 +111,13 @@ private:
   bool helps_ = false; // this walk left the GUI thread a CPU
   QElapsedTimer sinceFlush_;
   qint64 flushEveryMs_ = 0;
-  qint64 flushMs_ = 0;            // the last flush's own time
-  qint64 passNsSinceFlush_ = 0;   // the passes' and help's time since it
-  bool viewPending_ = false;      // its repaint not yet measured
-  int stored_ = 0; // rows of this walk in the table
-  bool rowsShown_ = false; // the grid has been told of some of them
+  qint64 flushMs_ = 0;          // the last flush's own time
+  qint64 passNsSinceFlush_ = 0; // the passes' and help's time since it
+  bool viewPending_ = false;    // its repaint not yet measured
+  int stored_ = 0;              // rows of this walk in the table
+  bool rowsShown_ = false;      // the grid has been told of some of them
   bool running_ = false;
   Outcome outcome_ = Outcome::None;
-  bool engineDone_ = false; // the engine has given its last rows
+  bool engineDone_ = false;  // the engine has given its last rows
   bool roomRefused_ = false; // the budget refused the table more room
 };

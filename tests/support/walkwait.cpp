@@ -12,8 +12,8 @@ namespace {
 // Runs the event loop until `ended` is emitted with `going` false, at most
 // `timeoutMs`; `what` names the task in the failure.
 template <typename Signal>
-bool WaitUntilEnded(TForm1 &form, bool (TForm1::*going)() const,
-                    Signal ended, const char *what, int timeoutMs) {
+bool WaitUntilEnded(TForm1 &form, bool (TForm1::*going)() const, Signal ended,
+                    const char *what, int timeoutMs) {
   if (!(form.*going)())
     return true;
   QEventLoop loop;

@@ -192,8 +192,7 @@ int main(int argc, char *argv[]) {
       steps.push_back([&] {
         PlotWindow &plot = *Form1->Plot();
         const QString size = options.value("plot-size");
-        const auto match =
-            QRegularExpression(R"(^(\d+)x(\d+)$)").match(size);
+        const auto match = QRegularExpression(R"(^(\d+)x(\d+)$)").match(size);
         if (size == "min")
           plot.resize(plot.minimumSize());
         else if (match.hasMatch())

@@ -21,8 +21,8 @@ class MissingQtTexts : public QTranslator {
 public:
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
-  QString translate(const char *context, const char *sourceText,
-                    const char *, int) const override {
+  QString translate(const char *context, const char *sourceText, const char *,
+                    int) const override {
     if (context == nullptr || sourceText == nullptr ||
         std::strcmp(context, formtext::kQtIconProviderContext) != 0)
       return {};

@@ -16,8 +16,8 @@ inline constexpr char kOutOfMemory[] =
 // type column's, which Qt asks for in a context of its own.
 inline constexpr char kQtIconProviderContext[] = "QAbstractFileIconProvider";
 inline constexpr const char *kQtIconProviderTexts[][2] = {
-    {"Folder", "Папка"},  {"Directory", "Папка"}, {"File Folder", "Папка"},
-    {"Drive", "Диск"},    {"Shortcut", "Ярлык"},  {"Alias", "Ссылка"},
+    {"Folder", "Папка"},       {"Directory", "Папка"}, {"File Folder", "Папка"},
+    {"Drive", "Диск"},         {"Shortcut", "Ярлык"},  {"Alias", "Ссылка"},
     {"Unknown", "Неизвестно"}, {"File", "Файл"},
 };
 

@@ -47,9 +47,8 @@ bool GridCopy::Selected(int col, int row) const {
   return all_ || row == 0 || selection_.Contains(col, row);
 }
 
-bool GridCopy::Visit(
-    const std::function<bool(const QStringList &cells)> &line,
-    Texts how) const {
+bool GridCopy::Visit(const std::function<bool(const QStringList &cells)> &line,
+                     Texts how) const {
   QStringList texts;
   std::u16string text;
   for (qsizetype i = 0; i < lines_; ++i) {

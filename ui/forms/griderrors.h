@@ -11,6 +11,5 @@
 // clipboard is no place for it, a file is.
 class ESelectionTooLarge : public std::runtime_error {
 public:
-  ESelectionTooLarge()
-      : std::runtime_error(formtext::kSelectionTooLarge) {}
+  ESelectionTooLarge() : std::runtime_error(formtext::kSelectionTooLarge) {}
 };

@@ -122,8 +122,8 @@ std::int64_t ControlGroupRoom() noexcept {
     if (end != nullptr)
       *end = '\0';
     if (std::strncmp(line, "0::", 3) == 0) {
-      room = std::min(room, CgroupRoom("/sys/fs/cgroup", line + 3,
-                                       "memory.max", "memory.current"));
+      room = std::min(room, CgroupRoom("/sys/fs/cgroup", line + 3, "memory.max",
+                                       "memory.current"));
     } else if (const char *memory = std::strstr(line, ":memory:")) {
       room = std::min(room, CgroupRoom("/sys/fs/cgroup/memory", memory + 8,
                                        "memory.limit_in_bytes",
@@ -154,7 +154,8 @@ Rooms SystemRooms() noexcept {
       return;
     if (haveStatus < 0)
       haveStatus = ReadSmallFile("/proc/self/status", status, sizeof status);
-    const std::int64_t usage = haveStatus > 0 ? KilobytesAfter(status, used) : -1;
+    const std::int64_t usage =
+        haveStatus > 0 ? KilobytesAfter(status, used) : -1;
     rooms.address =
         std::min(rooms.address, static_cast<std::int64_t>(limit.rlim_cur) -
                                     std::max<std::int64_t>(usage, 0));
@@ -218,10 +219,9 @@ std::int64_t Headroom(bool addressSpace, int livePoolThreads) noexcept {
   // for them: a pool thread that cannot start is a paint that never ends.
   // Every thread the pool may still start needs room for its stack.
   if (QThreadPool *pool = QThreadPool::globalInstance()) {
-    const std::int64_t stack =
-        !addressSpace         ? kTouchedStackBytes
-        : pool->stackSize() > 0 ? pool->stackSize()
-                              : ThreadStackBytes();
+    const std::int64_t stack = !addressSpace           ? kTouchedStackBytes
+                               : pool->stackSize() > 0 ? pool->stackSize()
+                                                       : ThreadStackBytes();
     const int unborn = std::max(pool->maxThreadCount(), 1) - livePoolThreads;
     headroom += std::max(unborn, 0) * stack;
   }
@@ -272,7 +272,8 @@ std::int64_t SpareForRows() noexcept {
 
 int ThreadsWithinBudget(int wanted) noexcept {
   const std::int64_t fit = SpareMemory() / ThreadStackBytes();
-  return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(wanted, 1)));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(fit, 1, std::max(wanted, 1)));
 }
 
 void NeedMemory(std::int64_t bytes, const char *message) {
@@ -280,6 +281,4 @@ void NeedMemory(std::int64_t bytes, const char *message) {
     throw EOutOfMemory(message);
 }
 
-void SetMemoryRoomSource(std::int64_t (*room)()) noexcept {
-  roomSource = room;
-}
+void SetMemoryRoomSource(std::int64_t (*room)()) noexcept { roomSource = room; }

@@ -1,12 +1,12 @@
 #include "ui/forms/stringgrid.h"
 
 #include "ui/forms/form.h"
+#include "ui/forms/formtexts.h"
 #include "ui/forms/gridcells.h"
 #include "ui/forms/gridcopy.h"
-#include "ui/forms/formtexts.h"
 #include "ui/forms/gridheadermodel.h"
-#include "ui/forms/memorybudget.h"
 #include "ui/forms/gridselection.h"
+#include "ui/forms/memorybudget.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

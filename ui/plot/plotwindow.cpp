@@ -14,12 +14,12 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsTextItem>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kMarkersUpTo = 40;         // points are marked on short runs
+constexpr int kMarkersUpTo = 40; // points are marked on short runs
 // A new n waits this long for the computation running, then abandons it.
 constexpr int kCoalesceMs = 150;
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
@@ -122,8 +122,7 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   auto *view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
   // Room for the legend, both axes and a few ticks, so none is elided.
-  const QFontMetrics metrics(
-      chart->axes(Qt::Horizontal).front()->labelsFont());
+  const QFontMetrics metrics(chart->axes(Qt::Horizontal).front()->labelsFont());
   view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
   return view;
@@ -158,9 +157,7 @@ void SetTicks(QCategoryAxis *axis, double low, double high,
 // is elided.
 class PlotWindow::PenLegend {
 public:
-  explicit PenLegend(QChart *chart) : chart_(chart) {
-    chart->legend()->hide();
-  }
+  explicit PenLegend(QChart *chart) : chart_(chart) { chart->legend()->hide(); }
 
   void Add(QXYSeries *series) {
     Entry entry{series, nullptr, new QGraphicsTextItem(chart_)};
@@ -170,8 +167,8 @@ public:
     if (auto *scatter = qobject_cast<QScatterSeries *>(series)) {
       const qreal size = scatter->markerSize();
       auto *marker = new QGraphicsPolygonItem(
-          QPolygonF({QPointF(0, size), QPointF(size / 2, 0),
-                     QPointF(size, size)}),
+          QPolygonF(
+              {QPointF(0, size), QPointF(size / 2, 0), QPointF(size, size)}),
           chart_);
       marker->setPen(QPen(scatter->borderColor()));
       marker->setBrush(scatter->color());
@@ -181,7 +178,8 @@ public:
       line->setPen(series->pen());
       entry.sample = line;
     }
-    for (QGraphicsItem *item : {entry.sample, static_cast<QGraphicsItem *>(entry.text)})
+    for (QGraphicsItem *item :
+         {entry.sample, static_cast<QGraphicsItem *>(entry.text)})
       item->setZValue(10); // above the chart's background
     entries_.push_back(entry);
   }
@@ -209,9 +207,8 @@ public:
         continue;
       entry.text->setPlainText(entry.series->name());
       const qreal each = Width(entry);
-      if (rows.empty() ||
-          (!rows.back().entries.empty() &&
-           rows.back().width + kBetween + each > width))
+      if (rows.empty() || (!rows.back().entries.empty() &&
+                           rows.back().width + kBetween + each > width))
         rows.emplace_back();
       Row &row = rows.back();
       row.width += (row.entries.empty() ? 0 : kBetween) + each;
@@ -227,7 +224,9 @@ public:
       for (Entry *entry : row.entries) {
         const QRectF sample = entry->sample->boundingRect();
         const QRectF text = entry->text->boundingRect();
-        entry->sample->setPos(x - sample.left(), y + (height - sample.height()) / 2 - sample.top());
+        entry->sample->setPos(x - sample.left(),
+                              y + (height - sample.height()) / 2 -
+                                  sample.top());
         entry->text->setPos(x + SampleWidth(*entry) + kGap,
                             y + (height - text.height()) / 2);
         x += Width(*entry) + kBetween;
@@ -567,8 +566,8 @@ void PlotWindow::Arrange() {
         QRectF(0, 0, valuesView_->width() - 110, valuesView_->height() - 110);
   // The x axis starts and ends on a labelled tick, with room beyond for the
   // markers standing there.
-  const AxisTicks xTicks = FittingTicks(xLow_, xHigh_, area.width(), true,
-                                        font, locale, TickSpan::Enclosing);
+  const AxisTicks xTicks = FittingTicks(xLow_, xHigh_, area.width(), true, font,
+                                        locale, TickSpan::Enclosing);
   const auto [xFrom, xTo] =
       WithRoom(std::min(xTicks.values.front(), xLow_),
                std::max(xTicks.values.back(), xHigh_), area.width(), kEdgeRoom);

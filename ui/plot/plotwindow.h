@@ -20,8 +20,8 @@
 
 #include "tabulation/series.h"
 #include "ui/plot/decimation.h"
-#include "ui/plotlibrary.h"
 #include "ui/plot/recalculation.h"
+#include "ui/plotlibrary.h"
 
 #include <QElapsedTimer>
 #include <QPen>

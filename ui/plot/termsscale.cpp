@@ -22,9 +22,9 @@ const std::vector<std::int32_t> &Scale() {
     for (std::int32_t n = 0; n <= kEveryNUpTo; ++n)
       terms.push_back(n);
     for (int k = 1; terms.back() < kLargest; ++k) {
-      const std::int32_t n = std::min(
-          TwoDigits(kEveryNUpTo * std::pow(10.0, k / kStepsPerDecade)),
-          kLargest);
+      const std::int32_t n =
+          std::min(TwoDigits(kEveryNUpTo * std::pow(10.0, k / kStepsPerDecade)),
+                   kLargest);
       if (n > terms.back())
         terms.push_back(n);
     }
