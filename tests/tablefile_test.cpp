@@ -129,6 +129,29 @@ TEST_F(Saving, AFileHoldsWhatTheCopyGives) {
   EXPECT_EQ(ReadAll(tsv), "0,019869\t0,019869\n0,044348\t0,044348\n");
 }
 
+// A selection belongs to the table it was made on: Ctrl+A, then a walk
+// for another table, then Ctrl+S saves the new table whole; cells selected
+// after that walk still save alone.
+TEST_F(Saving, ASelectionEndsWithItsTable) {
+  QTest::keyClick(form->StringGrid1, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(form->StringGrid1->SelectsSeveralCells());
+  form->Edit4->setText("3");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  EXPECT_TRUE(form->StringGrid1->Selection().empty());
+
+  const QString path = folder.filePath("after.csv");
+  EXPECT_TRUE(SaveWithKeys(path).empty());
+  const QList<QByteArray> lines = ReadAll(path).split('\n');
+  ASSERT_EQ(lines.size(), 12); // header, ten rows, the end
+  EXPECT_EQ(lines[0], "x;Y(x);S(x);| Y(x)-S(x) |\r");
+  EXPECT_EQ(lines[10], "1,0;0,438825;0,450000;0,011175\r");
+
+  form->StringGrid1->Select(QPoint(0, 10), QPoint(3, 10));
+  EXPECT_TRUE(SaveWithKeys(path).empty());
+  EXPECT_EQ(ReadAll(path), "1,0;0,438825;0,450000;0,011175\r\n");
+}
+
 // One selected cell is what a click, or the right-click that opens the
 // menu, selects: the file then takes the whole table, from the menu too.
 TEST_F(Saving, OneSelectedCellSavesTheWholeTable) {

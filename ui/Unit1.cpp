@@ -284,6 +284,9 @@ void TForm1::Button1Click(TObject *) {
   const std::int32_t n = ReadInteger(Edit4, "n");
 
   StringGrid1->SetRowCount(2);
+  // What was selected was the old table: a copy or a save after this walk
+  // takes the new one whole unless cells of it are selected.
+  StringGrid1->clearSelection();
   // The old rows go before the walk needs memory for new ones; row 1 keeps
   // its texts until the first row replaces them.
   table_.Truncate(1);
