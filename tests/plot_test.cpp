@@ -411,7 +411,7 @@ protected:
 
   PlotWindow *Open() {
     form->ShowPlot();
-    PlotWindow *plot = form->Plot();
+    PlotWindow *plot = PlotOf(*form);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(plot));
     QTest::qWait(20); // the ticks follow the views' first sizes
     return plot;
@@ -785,7 +785,7 @@ TEST_F(Plot, F2PlotsTheRowsOfTheTable) {
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   QTest::keyClick(form->Edit2, Qt::Key_F2);
-  PlotWindow *plot = form->Plot();
+  PlotWindow *plot = PlotOf(*form);
   ASSERT_NE(plot, nullptr);
   EXPECT_TRUE(plot->isVisible());
   EXPECT_EQ(plot->SeriesSeries()->name(), "S(x), n = 10");
@@ -834,7 +834,7 @@ TEST_F(Plot, LabelsUseTheRegionalSeparator) {
   form->Button1->click();
   WaitForWalk(*form);
   form->ShowPlot();
-  PlotWindow *plot = form->Plot();
+  PlotWindow *plot = PlotOf(*form);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
   const QRegularExpression comma(R"(^-?\d+,\d+$)"), stop(R"(\d\.\d)");
   for (QChart *chart : {plot->ValuesChart(), plot->DifferenceChart()}) {
@@ -852,8 +852,8 @@ TEST_F(Plot, ManyRowsArePlottedWithTheirExtents) {
   const int rows = form->StringGrid1->RowCount() - 1;
   ASSERT_GT(rows, 50000);
   form->ShowPlot();
-  const QLineSeries *ys = form->Plot()->FunctionSeries();
-  const QLineSeries *ss = form->Plot()->SeriesSeries();
+  const QLineSeries *ys = PlotOf(*form)->FunctionSeries();
+  const QLineSeries *ss = PlotOf(*form)->SeriesSeries();
   EXPECT_LT(ys->count(), rows / 4);
   const auto extent = [](const QLineSeries *series) {
     const auto points = series->points();

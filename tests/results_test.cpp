@@ -137,8 +137,8 @@ TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
     EXPECT_EQ(file.readAll(), "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n");
 
     form->ShowPlot();
-    EXPECT_EQ(form->Plot()->FunctionSeries()->count(), 0);
-    form->Plot()->close();
+    EXPECT_EQ(PlotOf(*form)->FunctionSeries()->count(), 0);
+    PlotOf(*form)->close();
   }
   // The next walk's rows are data again, as they look.
   form->Edit3->setText("0,1");

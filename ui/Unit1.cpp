@@ -175,34 +175,70 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
       table_(separator_) {
   const MakingControls making;
+  SetIdentity();
+  BuildFields();
+  BuildButtons();
+  BuildGrid();
+  BuildStateLine();
+  BuildWalkAndSave();
+  BuildPicture();
+  // The designed size is the smallest; larger, resizeEvent lays out.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
+  SetFocusOrder();
+  ConnectCommands();
+  AddGridActions();
+  Handle([this] { FormCreate(this); });
+}
+
+void TForm1::SetIdentity() {
   setWindowTitle(QString::fromUtf8(uitext::kWindowTitle));
   setWindowIcon(ProgramIcon());
   if (QApplication::windowIcon().isNull()) // for the dialogs and the plot
     QApplication::setWindowIcon(windowIcon());
+}
 
+void TForm1::BuildFields() {
   Label3 = MakeLabel(this, "a = ", 16);
   Edit3 = MakeEdit(this, DefaultText("0,1", separator_), 12);
-  Button1 = Place(new QPushButton(QString::fromUtf8(uitext::kCompute), this),
-                  32, 192, 75, 25);
-  Button2 = Place(new QPushButton(QString::fromUtf8(uitext::kExit), this), 32,
-                  232, 75, 25);
   Label5 = MakeLabel(this, "b = ", 48);
   Edit1 = MakeEdit(this, DefaultText("1,0", separator_), 44);
   Label6 = MakeLabel(this, "h = ", 80);
   Edit2 = MakeEdit(this, DefaultText("0,1", separator_), 76);
   Label1 = MakeLabel(this, "n = ", 113);
   Edit4 = MakeEdit(this, "10", 109);
+}
+
+void TForm1::BuildButtons() {
+  Button1 = Place(new QPushButton(QString::fromUtf8(uitext::kCompute), this),
+                  32, 192, 75, 25);
+  Button2 = Place(new QPushButton(QString::fromUtf8(uitext::kExit), this), 32,
+                  232, 75, 25);
+}
+
+void TForm1::BuildGrid() {
   StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
   StringGrid1->SetRowSource(&table_);
   StringGrid1->SetRowCount(11);
-  walk_ = std::make_unique<TableWalk>(this, table_, *StringGrid1);
+}
+
+void TForm1::BuildStateLine() {
   // The free corner under «Выход»: no control moves for it.
   walkState_ = Place(new QLabel(this), 8, 264, 128, 44);
   walkState_->setObjectName("walkState");
   walkState_->setWordWrap(true);
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TForm1::BuildWalkAndSave() {
+  walk_ = std::make_unique<TableWalk>(this, table_, *StringGrid1);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::ShowWalkState);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
+  // An open plot follows the table; a closed one waits for F2.
+  connect(walk_.get(), &TableWalk::Ended, this, [this] {
+    if (plot_ != nullptr && plot_->isVisible())
+      Handle([this] { PlotRows(); });
+  });
   save_ = std::make_unique<TableSave>(this);
   connect(save_.get(), &TableSave::Ended, this, [this] {
     ShowWalkState();
@@ -213,21 +249,18 @@ TForm1::TForm1(QWidget *parent)
         save_->LastOutcome() != TableSave::Outcome::Failed)
       close();
   });
-  // An open plot follows the table; a closed one waits for F2.
-  connect(walk_.get(), &TableWalk::Ended, this, [this] {
-    if (plot_ != nullptr && plot_->isVisible())
-      Handle([this] { PlotRows(); });
-  });
+}
+
+void TForm1::BuildPicture() {
   Image1 = Place(new TImage(this), 8, 312, 433, 89);
   Image1->SetStretch(true);
   Image1->SetDesignedSize(Image1->size());
   Image1->SetPicture(TaskPicture());
   Image1->SetDoubleSizeSource(DoubleSizeTaskPicture);
-  // The designed size is the smallest; larger, resizeEvent lays out.
-  setMinimumSize(kClientWidth, kClientHeight);
-  resize(kClientWidth, kClientHeight);
+}
 
-  // Focus order: a, the two buttons, b, h, n, the table.
+void TForm1::SetFocusOrder() {
+  // a, the two buttons, b, h, n, the table.
   setTabOrder(Edit3, Button1);
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Edit1);
@@ -235,7 +268,9 @@ TForm1::TForm1(QWidget *parent)
   setTabOrder(Edit2, Edit4);
   setTabOrder(Edit4, StringGrid1);
   Edit3->setFocus();
+}
 
+void TForm1::ConnectCommands() {
   connect(Button1, &QPushButton::clicked, this,
           [this] { Handle([this] { Button1Click(Button1); }); });
   connect(Button2, &QPushButton::clicked, this,
@@ -244,7 +279,9 @@ TForm1::TForm1(QWidget *parent)
   for (QLineEdit *edit : {Edit3, Edit1, Edit2, Edit4})
     connect(edit, &QLineEdit::returnPressed, this,
             [this] { Handle([this] { Button1Click(Button1); }); });
+}
 
+void TForm1::AddGridActions() {
   // «График» in the table's menu, and F2 anywhere in the window.
   auto *plot = new QAction(QString::fromUtf8(uitext::kPlotAction), StringGrid1);
   plot->setShortcut(Qt::Key_F2);
@@ -259,8 +296,6 @@ TForm1::TForm1(QWidget *parent)
   connect(save, &QAction::triggered, this,
           [this] { Handle([this] { SaveTable(); }); });
   StringGrid1->addAction(save);
-
-  Handle([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() = default;

@@ -45,7 +45,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
-#include "ui/plot/plotwindow.h"
+#include "ui/plotlibrary.h"
 #include "ui/savedialog.h"
 #include "ui/seriestable.h"
 
@@ -113,9 +113,9 @@ public:
   void SetFileNameQuestion(std::function<SaveChoice()> ask) {
     askFileName_ = std::move(ask);
   }
-  // The plot window, once made. Its class comes with the plot's library:
-  // for those that link it (tests, tools), never called by the window.
-  PlotWindow *Plot() const { return static_cast<PlotWindow *>(plot_); }
+  // The plot window, once made; those that link the plot's library (tests,
+  // tools) cast it to its class there.
+  PlotView *Plot() const { return plot_; }
   // The line under «Выход»: the rows of the last walk and how it ended.
   QLabel *WalkState() const { return walkState_; }
   // The walk's rows behind the table.
@@ -137,6 +137,18 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  // The steps of the constructor, in order.
+  void SetIdentity();
+  void BuildFields();
+  void BuildButtons();
+  void BuildGrid();
+  void BuildStateLine();
+  void BuildWalkAndSave();
+  void BuildPicture();
+  void SetFocusOrder();
+  void ConnectCommands();
+  void AddGridActions();
+
   void ShowWalkState();
   QString WalkNote() const; // the rows of the last walk, how it ended
   QString SaveNote() const; // the last save, since that walk

@@ -1,6 +1,8 @@
 #include "tests/support/probes.h"
 
+#include "ui/Unit1.h"
 #include "ui/forms/stringgrid.h"
+#include "ui/plot/plotwindow.h"
 
 #include <QApplication>
 #include <QChart>
@@ -30,4 +32,8 @@ QStringList ChartTexts(QChart *chart) {
         text && text->isVisible())
       texts << text->toPlainText();
   return texts;
+}
+
+PlotWindow *PlotOf(const TForm1 &form) {
+  return static_cast<PlotWindow *>(form.Plot());
 }

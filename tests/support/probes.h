@@ -5,8 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+class PlotWindow;
 class QChart;
+class TForm1;
 class TStringGrid;
+
+// The window's plot window, once made, as the plot's library makes it.
+PlotWindow *PlotOf(const TForm1 &form);
 
 // The tooltip that hovering over a data cell shows; empty when none does.
 QString TipAt(TStringGrid &grid, int col, int row);

@@ -190,7 +190,7 @@ int main(int argc, char *argv[]) {
     });
     if (!path(1).isEmpty() && options.isSet("plot-size"))
       steps.push_back([&] {
-        PlotWindow &plot = *Form1->Plot();
+        PlotWindow &plot = *static_cast<PlotWindow *>(Form1->Plot());
         const QString size = options.value("plot-size");
         const auto match = QRegularExpression(R"(^(\d+)x(\d+)$)").match(size);
         if (size == "min")
