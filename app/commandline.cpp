@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/commandplot.h"
+
 #include "tabulation/errors.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
@@ -50,7 +52,7 @@ auto Read(const QString &text, const char *name, const Convert &convert) {
 bool WantsCommandLine(int argc, char *[]) { return argc > 1; }
 
 int RunCommandLine(int argc, char *argv[]) {
-  QCoreApplication application(argc, argv);
+  const auto application = CommandLineApplication(argc, argv);
   QCoreApplication::setApplicationName(identity::kApplicationName);
   QCoreApplication::setApplicationVersion(SERIES_TABLE_VERSION);
   // Qt's own words in --help ("Usage", "Options") in Russian too.
@@ -72,6 +74,7 @@ int RunCommandLine(int argc, char *argv[]) {
                                 QString::fromUtf8(uitext::kCliFile));
   const QCommandLineOption full("full", QString::fromUtf8(uitext::kCliFull));
   parser.addOptions({a, b, h, n, save, full});
+  AddPlotOptions(parser);
   if (!parser.parse(QCoreApplication::arguments())) {
     Say(parser.errorText().toStdString());
     return kBadInput;
@@ -83,13 +86,19 @@ int RunCommandLine(int argc, char *argv[]) {
   if (parser.isSet("version")) {
     parser.showVersion(); // exits
   }
-  for (const auto *needed : {&a, &b, &h, &n, &save})
+  for (const auto *needed : {&a, &b, &h, &n})
     if (!parser.isSet(*needed)) {
       Say(QString::fromUtf8(uitext::kCliMissing)
               .arg(needed->names().front())
               .toStdString());
       return kBadInput;
     }
+  if (!parser.isSet(save) && !WantsPlot(parser)) {
+    Say(uitext::kCliNothingToWrite);
+    return kBadInput;
+  }
+  if (!PlotOptionsValid(parser))
+    return kBadInput;
 
   const std::string separator = QLocale::system().decimalPoint().toStdString();
   float va, vb, vh;
@@ -133,6 +142,9 @@ int RunCommandLine(int argc, char *argv[]) {
     }
     return true;
   };
+  const int plotted = WritePlotIfAsked(parser, va, vb, vh, vn, separator);
+  if (!parser.isSet(save))
+    return plotted;
   try {
     SaveTableFile(parser.value(save), QString::fromStdString(separator), lines);
   } catch (const std::exception &e) {
@@ -145,5 +157,5 @@ int RunCommandLine(int argc, char *argv[]) {
     Say(*stopped);
     return kStopped;
   }
-  return kWritten;
+  return plotted;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 
 namespace {
 
@@ -96,10 +97,117 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
   }
 }
 
+// A PNG's width and height, from its header.
+std::pair<int, int> PngSize(const std::string &bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    return {0, 0};
+  const auto big = [&](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      value = value * 256 + static_cast<unsigned char>(bytes[i]);
+    return value;
+  };
+  return {big(16), big(20)};
+}
+
+TEST(CommandLine, WritesThePlotWithNoDisplay) {
+  const std::string stem = (std::filesystem::temp_directory_path() /
+                            ("cli-plot-" + std::to_string(getpid())))
+                               .string();
+  struct Case {
+    const char *name;
+    std::string arguments, suffix;
+    int status;
+    std::pair<int, int> png; // or {0, 0} for another kind
+    std::string starts;      // the file's first bytes, or "" for no file
+    std::string message;     // the start of stderr
+  };
+  const std::string walk = "-a 0,1 -b 1,0 -h 0,1 -n 10";
+  const Case cases[] = {
+      {"a PNG of the default size", walk, ".png", 0, {800, 600}, "\x89PNG", ""},
+      {"a PNG of the size asked",
+       walk + " --plot-size 1000x450",
+       ".png",
+       0,
+       {1000, 450},
+       "\x89PNG",
+       ""},
+      {"an SVG", walk, ".svg", 0, {}, "<?xml", ""},
+      {"a PDF", walk + " --plot-size 640x480", ".PDF", 0, {}, "%PDF-1.", ""},
+      {"an overflow plots the rows before it",
+       "-a 1e19 -b 4e19 -h 1,5e19 -n 1",
+       ".png",
+       1,
+       {800, 600},
+       "\x89PNG",
+       "Переполнение при x"},
+      {"another ending",
+       walk,
+       ".jpg",
+       2,
+       {},
+       "",
+       "Не удалось сохранить график в файл"},
+      {"a size too small",
+       walk + " --plot-size 300x200",
+       ".png",
+       2,
+       {},
+       "",
+       "Размер графика «300x200»"},
+      {"a size that is not one",
+       walk + " --plot-size big",
+       ".png",
+       2,
+       {},
+       "",
+       "Размер графика «big»"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = stem + c.suffix;
+    std::filesystem::remove(path);
+    const Outcome run = RunProgram(c.arguments + " --plot '" + path + "'");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    // Qt may say something of its own first, such as that there is no
+    // XDG_RUNTIME_DIR.
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.starts.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+      continue;
+    }
+    const std::string bytes = ReadAll(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(bytes.substr(0, c.starts.size()), c.starts);
+    if (c.suffix == ".png")
+      EXPECT_EQ(PngSize(bytes), c.png);
+    if (c.suffix == ".svg") {
+      EXPECT_NE(bytes.find("viewBox=\"0 0 800 600\""), std::string::npos);
+      EXPECT_NE(bytes.find("stroke-dasharray"), std::string::npos)
+          << "the dashed S as a path";
+      EXPECT_EQ(bytes.find("<image"), std::string::npos);
+    }
+  }
+
+  // With --save too, both files from the one run; with neither, nothing.
+  const Outcome both =
+      RunProgram(walk + " --save '" + stem + ".csv' --plot '" + stem + ".svg'");
+  EXPECT_EQ(both.status, 0) << both.err;
+  for (const char *suffix : {".csv", ".svg"}) {
+    EXPECT_TRUE(std::filesystem::exists(stem + suffix)) << suffix;
+    std::filesystem::remove(stem + suffix);
+  }
+  const Outcome neither = RunProgram(walk);
+  EXPECT_EQ(neither.status, 2);
+  EXPECT_EQ(neither.err.rfind("Не задан ни параметр --save, ни --plot", 0), 0u)
+      << "before any word of Qt's: " << neither.err;
+}
+
 TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   const Outcome help = RunProgram("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--save"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--plot-size"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Шаг h"), std::string::npos) << help.out;
   const Outcome version = RunProgram("--version");
   EXPECT_EQ(version.status, 0);

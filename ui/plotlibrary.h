@@ -25,6 +25,10 @@ public:
   virtual void Plot(const SeriesTable &table, std::int32_t terms) = 0;
   // Sizes the window and puts it beside `main` where there is room.
   virtual void PlaceBeside(const QWidget &main) = 0;
+  // Writes the plot into a PNG, SVG or PDF file of `size` pixels, for a
+  // window that is not shown (the command line): see
+  // ui/plot/plotexport.h.
+  virtual void WriteFile(const QString &fileName, QSize size) = 0;
 };
 
 class EPlotUnavailable : public std::runtime_error {

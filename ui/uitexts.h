@@ -104,6 +104,20 @@ inline constexpr char kCliFull[] =
     "Полные значения вместо текстов ячеек таблицы.";
 // %1 the option's name (QString::arg).
 inline constexpr char kCliMissing[] = "Не задан параметр -%1";
+inline constexpr char kCliPlot[] =
+    "Файл графика: .png, .svg или .pdf (с --save или без него).";
+// %1 x %2 the default size, %3 and %4 the least and the most side
+// (QString::arg).
+inline constexpr char kCliPlotSize[] =
+    "Размер графика в точках, ШxВ: по умолчанию %1x%2, каждая сторона от %3 "
+    "до %4.";
+inline constexpr char kCliSize[] = "ШxВ";
+// %1 the size given, %2 and %3 the least and the most side (QString::arg).
+inline constexpr char kCliPlotSizeBad[] =
+    "Размер графика «%1»: нужно ШxВ, например 800x600, каждая сторона от %2 "
+    "до %3";
+inline constexpr char kCliNothingToWrite[] =
+    "Не задан ни параметр --save, ни --plot";
 
 // The plot.
 inline constexpr char kPlotTitle[] = "График: Y(x), S(x) и |Y(x) − S(x)|";
@@ -119,5 +133,24 @@ inline constexpr char kNoRowsToPlot[] =
     "В таблице нет строк: нажмите «Вычислить» в главном окне";
 // %1 the n, %2 the percent done (QString::arg).
 inline constexpr char kComputingS[] = "Считается S(x) при n = %1… %2 %";
+
+// The plot as a file, or a picture on the clipboard.
+inline constexpr char kSavePlotAction[] = "Сохранить график…";
+inline constexpr char kCopyPlotAction[] = "Копировать график";
+inline constexpr char kSavePlotTitle[] = "Сохранить график";
+inline constexpr char kPlotDefaultName[] = "график.png";
+inline constexpr char kPlotFilterPng[] = "Рисунок PNG (*.png)";
+inline constexpr char kPlotFilterSvg[] = "Векторный рисунок SVG (*.svg)";
+inline constexpr char kPlotFilterPdf[] = "Документ PDF (*.pdf)";
+// %1 the file, %2 why (QString::arg).
+inline constexpr char kPlotFileFailed[] =
+    "Не удалось сохранить график в файл «%1»: %2";
+inline constexpr char kPlotFileKinds[] =
+    "имя файла должно кончаться на .png, .svg или .pdf";
+// %1 x %2 the least size of the charts (QString::arg).
+inline constexpr char kPlotTooSmall[] = "график не меньше %1x%2 точек";
+inline constexpr char kNoMemoryForPlotPicture[] =
+    "Недостаточно памяти для рисунка графика. Закройте другие программы или "
+    "уменьшите окно графика.";
 
 } // namespace uitext

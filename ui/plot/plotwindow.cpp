@@ -1,6 +1,11 @@
 #include "ui/plot/plotwindow.h"
 
+#include "ui/forms/form.h"
+#include "ui/forms/formtexts.h"
+#include "ui/forms/memorybudget.h"
 #include "ui/plot/axisticks.h"
+#include "ui/plot/plotexport.h"
+#include "ui/plot/plotfiledialog.h"
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
@@ -11,7 +16,9 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
@@ -19,8 +26,10 @@
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
@@ -82,8 +91,12 @@ QLineSeries *AddLine(QChart *chart, const QString &name, const QPen &pen) {
   return series;
 }
 
+// Qt Charts draws a solid line segment by segment: round ends join them
+// without notches, also in a picture zoomed in (ui/plot/plotexport.h).
 QPen Pen(const QColor &color, qreal width, Qt::PenStyle style) {
-  return QPen(color, width, style, Qt::FlatCap, Qt::RoundJoin);
+  return QPen(color, width, style,
+              style == Qt::SolidLine ? Qt::RoundCap : Qt::FlatCap,
+              Qt::RoundJoin);
 }
 
 QCategoryAxis *TickedAxis(const QString &title) {
@@ -285,6 +298,7 @@ PlotWindow::PlotWindow(QWidget *parent)
   BuildLayout(termsRow);
   ConnectSignals();
   CloseOnEsc();
+  AddPictureActions();
   // At least what the rows and the charts need.
   setMinimumSize(kSmallestSize.expandedTo(layout()->minimumSize()));
 }
@@ -393,6 +407,89 @@ void PlotWindow::CloseOnEsc() {
   close->setShortcutContext(Qt::WindowShortcut);
   connect(close, &QAction::triggered, this, &QWidget::close);
   addAction(close);
+}
+
+void PlotWindow::AddPictureActions() {
+  auto *save = new QAction(uitext::kSavePlotAction, this);
+  save->setShortcut(QKeySequence::Save);
+  connect(save, &QAction::triggered, this,
+          [this] { Handle([this] { SavePlot(); }); });
+  auto *copy = new QAction(uitext::kCopyPlotAction, this);
+  copy->setShortcut(QKeySequence::Copy);
+  connect(copy, &QAction::triggered, this,
+          [this] { Handle([this] { CopyPlot(); }); });
+  for (QAction *action : {save, copy}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  // The same two in the charts' context menu.
+  for (QChartView *view : {valuesView_, differencesView_}) {
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    view->addActions({save, copy});
+  }
+  // Ctrl+C in the n field copies its text while some is selected, else
+  // the plot.
+  terms_->installEventFilter(this);
+}
+
+void PlotWindow::Handle(const std::function<void()> &action) noexcept {
+  try {
+    action();
+  } catch (const std::exception &error) {
+    ShowException(this, error);
+  } catch (...) {
+    ShowException(this, formtext::kUnknownError);
+  }
+}
+
+std::vector<QGraphicsView *> PlotWindow::Charts() const {
+  return {valuesView_, differencesView_};
+}
+
+void PlotWindow::SavePlot() {
+  // The dialog and the picture: asked before either touches Qt.
+  constexpr std::int64_t kDialogBytes = std::int64_t{16} << 20;
+  NeedMemory(kDialogBytes + PlotPictureBytes(PlotFileKind::Png,
+                                             ChartsSize(Charts()),
+                                             devicePixelRatioF()),
+             uitext::kNoMemoryForPlotPicture);
+  const QString file = askFile_ ? askFile_() : AskPlotFile(this, plotFolder_);
+  if (file.isEmpty())
+    return;
+  WritePlotFile(file, Charts(), devicePixelRatioF(),
+                uitext::kNoMemoryForPlotPicture);
+}
+
+void PlotWindow::CopyPlot() {
+  QGuiApplication::clipboard()->setImage(PlotImage(
+      Charts(), devicePixelRatioF(), uitext::kNoMemoryForPlotPicture));
+}
+
+void PlotWindow::WriteFile(const QString &fileName, QSize size) {
+  // Shown off the screen, the window lays its charts out as on it.
+  if (!isVisible()) {
+    setAttribute(Qt::WA_DontShowOnScreen);
+    show();
+  }
+  layout()->activate();
+  resize(size + (this->size() - ChartsSize(Charts())));
+  layout()->activate();
+  // The views hear of their sizes, and the ticks follow them; twice, since
+  // the first arranging starts from a guess of the plot areas.
+  for (int pass = 0; pass < 2; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    Arrange();
+  }
+  if (ChartsSize(Charts()) != size) {
+    const QSize least = minimumSize() - (this->size() - ChartsSize(Charts()));
+    throw EPlotFileError(QString(uitext::kPlotFileFailed)
+                             .arg(QDir::toNativeSeparators(fileName),
+                                  QString(uitext::kPlotTooSmall)
+                                      .arg(least.width())
+                                      .arg(least.height()))
+                             .toStdString());
+  }
+  WritePlotFile(fileName, Charts(), 1.0, uitext::kNoMemoryForPlotPicture);
 }
 
 PlotWindow::~PlotWindow() { recalculation_.Cancel(); }
@@ -668,6 +765,14 @@ void PlotWindow::showEvent(QShowEvent *event) {
 }
 
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == terms_ && event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+    const auto *edit = terms_->findChild<QLineEdit *>();
+    if (edit == nullptr || !edit->hasSelectedText()) {
+      event->ignore(); // the window's Ctrl+C copies the plot
+      return true;
+    }
+  }
   if (watched == windowHandle() && event->type() == QEvent::Expose) {
     windowHandle()->removeEventFilter(this);
     if (geometry() != planned_)

@@ -29,12 +29,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QBoxLayout;
+class QGraphicsView;
 class QXYSeries;
 class QChart;
 class QChartView;
@@ -62,6 +64,29 @@ public:
   // Sizes the window to fit the available area of `main`'s screen and puts
   // it beside `main` where there is room, else where it covers least.
   void PlaceBeside(const QWidget &main) override;
+
+  // Lays the window out off the screen, its charts taking `size` (at least
+  // the window's smallest), and writes them into `fileName` at a pixel
+  // ratio of 1. Throws EPlotFileError (ui/plot/plotexport.h) or
+  // EOutOfMemory.
+  void WriteFile(const QString &fileName, QSize size) override;
+
+  // «Сохранить график…» (Ctrl+S, and the charts' context menu): the charts
+  // as the window shows them, into a file the user names
+  // (ui/plot/plotfiledialog.h): a PNG at their size times the window's
+  // device pixel ratio, an SVG or a PDF. Errors show in a message box.
+  void SavePlot();
+  // «Копировать график» (Ctrl+C, and the context menu): the same pixels on
+  // the clipboard as an image. In the n field Ctrl+C copies its selected
+  // text, if any.
+  void CopyPlot();
+  // Where SavePlot() gets the file; by default the dialog. An empty name
+  // saves nothing.
+  void SetFileQuestion(std::function<QString()> ask) {
+    askFile_ = std::move(ask);
+  }
+  // The two charts, top to bottom, as they are drawn into a picture.
+  std::vector<QGraphicsView *> Charts() const;
 
   QSpinBox *TermsField() const { return terms_; }
   QSlider *TermsSlider() const { return termsSlider_; }
@@ -116,6 +141,10 @@ private:
   void BuildLayout(QBoxLayout *termsRow);
   void ConnectSignals(); // the n field and the timers
   void CloseOnEsc();
+  void AddPictureActions(); // save and copy
+  // The boundary of the window's own actions: an error shows in a message
+  // box over it.
+  void Handle(const std::function<void()> &action) noexcept;
 
   void TermsChanged(int n);
   void StartRecalculation(std::int32_t n);
@@ -168,6 +197,9 @@ private:
   QTimer restart_; // puts the pending n in when the running one lasts
   QTimer progress_;
   QTimer arrange_;
+
+  std::function<QString()> askFile_;
+  QString plotFolder_; // of the last plot saved, while the program runs
 };
 
 // The library's entry, which ui/plotlibrary.cpp looks up by name.

@@ -1,0 +1,152 @@
+#include "app/commandplot.h"
+
+#include "parallel/cpus.h"
+#include "tabulation/walkengine.h"
+#include "ui/forms/memorybudget.h"
+#include "ui/plotlibrary.h"
+#include "ui/seriestable.h"
+#include "ui/uitexts.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace {
+
+constexpr char kPlot[] = "plot";
+constexpr char kPlotSize[] = "plot-size";
+constexpr QSize kDefaultSize{800, 600};
+// Room for every label and tick at the smallest; memory at the largest.
+constexpr int kLeast = 400, kMost = 8192;
+// The plot's window with its charts and the threads that thin its points,
+// as the window asks before its plot.
+constexpr std::int64_t kPlotWindowBytes = std::int64_t{48} << 20;
+
+void Say(const QString &text) {
+  std::fputs(text.toUtf8().constData(), stderr);
+  std::fputc('\n', stderr);
+}
+
+std::optional<QSize> PlotSize(const QCommandLineParser &parser) {
+  if (!parser.isSet(kPlotSize))
+    return kDefaultSize;
+  const auto match =
+      QRegularExpression(R"(^\s*(\d{1,5})\s*[xX×]\s*(\d{1,5})\s*$)")
+          .match(parser.value(kPlotSize));
+  if (!match.hasMatch())
+    return std::nullopt;
+  const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+  const auto within = [](int side) { return side >= kLeast && side <= kMost; };
+  if (!within(size.width()) || !within(size.height()))
+    return std::nullopt;
+  return size;
+}
+
+// The walk's rows in a table of their own, as the engine hands them over;
+// what stopped the walk early, if anything, with the rows before it kept.
+std::exception_ptr WalkInto(SeriesTable &table, float a, float b, float h,
+                            std::int32_t n, const std::string &separator) {
+  table.SetStep(h);
+  WalkEngine engine(ThreadsWithinBudget(UsableCpus()));
+  engine.Start(a, b, h, n, separator);
+  const auto put = [&table](float firstX, const RowValues *rows,
+                            std::size_t count) {
+    table.Put(table.Size(), firstX, rows, static_cast<int>(count));
+  };
+  while (engine.Take(put))
+    engine.WaitFor(std::chrono::milliseconds(100));
+  return engine.Error();
+}
+
+QString WalkMessage(std::exception_ptr error, int rows) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc &) {
+    char text[512];
+    std::snprintf(text, sizeof text, uitext::kTableFullFormat, rows);
+    return QString::fromUtf8(text);
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+} // namespace
+
+std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
+                                                         char **argv) {
+  bool plot = false;
+  for (int i = 1; i < argc; ++i)
+    plot = plot || std::strcmp(argv[i], "--plot") == 0 ||
+           std::strncmp(argv[i], "--plot=", 7) == 0;
+  if (!plot)
+    return std::make_unique<QCoreApplication>(argc, argv);
+  if (const char *platform = std::getenv("QT_QPA_PLATFORM");
+      platform == nullptr || *platform == '\0')
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+void AddPlotOptions(QCommandLineParser &parser) {
+  parser.addOptions({{kPlot, QString::fromUtf8(uitext::kCliPlot),
+                      QString::fromUtf8(uitext::kCliFile)},
+                     {kPlotSize,
+                      QString::fromUtf8(uitext::kCliPlotSize)
+                          .arg(kDefaultSize.width())
+                          .arg(kDefaultSize.height())
+                          .arg(kLeast)
+                          .arg(kMost),
+                      QString::fromUtf8(uitext::kCliSize)}});
+}
+
+bool WantsPlot(const QCommandLineParser &parser) { return parser.isSet(kPlot); }
+
+bool PlotOptionsValid(const QCommandLineParser &parser) {
+  if (!WantsPlot(parser))
+    return true;
+  const QString file = parser.value(kPlot);
+  if (!file.contains(QRegularExpression(
+          R"(\.(png|svg|pdf)$)", QRegularExpression::CaseInsensitiveOption))) {
+    Say(QString::fromUtf8(uitext::kPlotFileFailed)
+            .arg(file, QString::fromUtf8(uitext::kPlotFileKinds)));
+    return false;
+  }
+  if (!PlotSize(parser)) {
+    Say(QString::fromUtf8(uitext::kCliPlotSizeBad)
+            .arg(parser.value(kPlotSize))
+            .arg(kLeast)
+            .arg(kMost));
+    return false;
+  }
+  return true;
+}
+
+int WritePlotIfAsked(const QCommandLineParser &parser, float a, float b,
+                     float h, std::int32_t n, const std::string &separator) {
+  if (!WantsPlot(parser))
+    return 0;
+  const QString file = parser.value(kPlot);
+  try {
+    NeedMemory(kPlotWindowBytes, uitext::kNoMemoryForPlot);
+    SeriesTable table(separator);
+    const std::exception_ptr stopped = WalkInto(table, a, b, h, n, separator);
+    const std::unique_ptr<PlotView> plot(MakePlotWindow(nullptr));
+    plot->Plot(table, n);
+    plot->WriteFile(file, *PlotSize(parser));
+    if (!stopped)
+      return 0;
+    if (!parser.isSet("save")) // which has said it
+      Say(WalkMessage(stopped, table.Size()));
+    return 1;
+  } catch (const std::exception &e) {
+    Say(QString::fromUtf8(e.what()));
+    return 1;
+  }
+}
