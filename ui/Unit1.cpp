@@ -26,6 +26,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "resources/icons/series-table-32.xpm"
@@ -207,6 +208,16 @@ void TForm1::BuildFields() {
   Edit2 = MakeEdit(this, DefaultText("0,1", separator_), 76);
   Label1 = MakeLabel(this, "n = ", 113);
   Edit4 = MakeEdit(this, "10", 109);
+  // A screen reader names each field after its label.
+  const std::tuple<QLabel *, QLineEdit *, const char *> named[] = {
+      {Label3, Edit3, uitext::kFieldADescription},
+      {Label5, Edit1, uitext::kFieldBDescription},
+      {Label6, Edit2, uitext::kFieldHDescription},
+      {Label1, Edit4, uitext::kFieldNDescription}};
+  for (const auto &[label, edit, description] : named) {
+    label->setBuddy(edit);
+    edit->setAccessibleDescription(QString::fromUtf8(description));
+  }
 }
 
 void TForm1::BuildButtons() {
@@ -220,6 +231,9 @@ void TForm1::BuildGrid() {
   StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
   StringGrid1->SetRowSource(&table_);
   StringGrid1->SetRowCount(11);
+  StringGrid1->setAccessibleName(QString::fromUtf8(uitext::kGridName));
+  StringGrid1->setAccessibleDescription(
+      QString::fromUtf8(uitext::kGridDescription));
 }
 
 void TForm1::BuildStateLine() {
@@ -228,6 +242,8 @@ void TForm1::BuildStateLine() {
   walkState_->setObjectName("walkState");
   walkState_->setWordWrap(true);
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  walkState_->setAccessibleDescription(
+      QString::fromUtf8(uitext::kStateDescription));
 }
 
 void TForm1::BuildWalkAndSave() {
@@ -257,6 +273,10 @@ void TForm1::BuildPicture() {
   Image1->SetDesignedSize(Image1->size());
   Image1->SetPicture(TaskPicture());
   Image1->SetDoubleSizeSource(DoubleSizeTaskPicture);
+  // The formulas in words, for a screen reader.
+  Image1->setAccessibleName(QString::fromUtf8(uitext::kPictureName));
+  Image1->setAccessibleDescription(
+      QString::fromUtf8(uitext::kPictureDescription));
 }
 
 void TForm1::SetFocusOrder() {

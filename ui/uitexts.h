@@ -21,6 +21,27 @@ inline constexpr char kFieldPrefix[] = "Поле ";
 inline constexpr char kPictureMissing[] =
     "Рисунок с формулами не найден в программе";
 
+// What a screen reader says of the window's parts beyond their captions
+// (the fields are named by their labels, «a =» and so on).
+inline constexpr char kFieldADescription[] = "Начало интервала";
+inline constexpr char kFieldBDescription[] = "Конец интервала";
+inline constexpr char kFieldHDescription[] = "Шаг по x";
+inline constexpr char kFieldNDescription[] = "Число членов ряда S(x)";
+inline constexpr char kGridName[] = "Таблица значений";
+inline constexpr char kGridDescription[] =
+    "Столбцы x, Y(x), S(x) и |Y(x) − S(x)|, по строке на каждое x. Стрелки "
+    "с Shift выбирают ячейки, Ctrl+A — все; Ctrl+C копирует, Ctrl+S "
+    "сохраняет в файл, F2 открывает график; клавиша контекстного меню — "
+    "действия таблицы.";
+inline constexpr char kPictureName[] = "Формулы задания";
+inline constexpr char kPictureDescription[] =
+    "S от x равно сумме по k от 1 до n: минус единица в степени k плюс 1, "
+    "умноженная на x в степени 2k и делённая на произведение 2k на 2k минус "
+    "1. Y от x равно x, умноженному на арктангенс x, минус натуральный "
+    "логарифм квадратного корня из 1 плюс x в квадрате.";
+inline constexpr char kStateDescription[] =
+    "Итог последнего вычисления и записи в файл";
+
 // The tooltip of row 1 kept from the walk before, which gave no row.
 inline constexpr char kKeptRowNote[] =
     "Строка предыдущего вычисления: последнее вычисление не дало ни одной "
@@ -129,6 +150,15 @@ inline constexpr char kTermsLabel[] = "Членов ряда n =";
 inline constexpr char kTermsSliderTip[] =
     "Число членов ряда S(x) на графике: от 0 до 20 по одному, дальше "
     "шагами 10–20 % до %1; любое n — в поле слева";
+// What a screen reader says of the plot's parts.
+inline constexpr char kValuesChartName[] = "График Y(x) и S(x)";
+inline constexpr char kDifferencesChartName[] =
+    "График |Y(x) − S(x)| на логарифмической шкале";
+inline constexpr char kChartsDescription[] =
+    "Ctrl+S сохраняет график в файл, Ctrl+C копирует его как рисунок, "
+    "Esc закрывает окно";
+inline constexpr char kNoteDescription[] =
+    "Что сейчас считается или почему не удалось";
 inline constexpr char kNoRowsToPlot[] =
     "В таблице нет строк: нажмите «Вычислить» в главном окне";
 // %1 the n, %2 the percent done (QString::arg).

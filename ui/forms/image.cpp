@@ -1,5 +1,6 @@
 #include "ui/forms/image.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,7 +23,27 @@ int StretchedSide(int control, int designed, double natural) {
 
 } // namespace
 
-TImage::TImage(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+// A screen reader hears the image as a graphic, by its name and
+// description.
+QAccessibleInterface *ImageAccessible(const QString &key, QObject *object) {
+  if (key == QLatin1String(TImage::staticMetaObject.className()) &&
+      object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget *>(object),
+                                 QAccessible::Graphic);
+  return nullptr;
+}
+
+} // namespace
+
+TImage::TImage(QWidget *parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(ImageAccessible);
+    return true;
+  }();
+  (void)installed;
+}
 
 void TImage::SetPicture(QImage picture) {
   picture_ = std::move(picture);

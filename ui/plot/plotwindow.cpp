@@ -138,6 +138,9 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   const QFontMetrics metrics(chart->axes(Qt::Horizontal).front()->labelsFont());
   view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
+  // A chart shows no focus: Tab goes by it (Qt makes the viewport take
+  // it), and its menu's actions have keys of the window's.
+  view->viewport()->setFocusPolicy(Qt::NoFocus);
   return view;
 }
 
@@ -355,6 +358,7 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
   // A line kept for the note, so that the plots do not jump when it comes
   // and goes.
   note_->setMinimumHeight(note_->fontMetrics().lineSpacing());
+  note_->setAccessibleDescription(uitext::kNoteDescription);
   auto *termsLabel = new QLabel(uitext::kTermsLabel, this);
   termsLabel->setBuddy(terms_);
   // Tab goes from the field to the slider.
@@ -374,6 +378,8 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
 void PlotWindow::BuildLayout(QBoxLayout *termsRow) {
   valuesView_ = MakeView(values_, this);
   differencesView_ = MakeView(differences_, this);
+  valuesView_->setAccessibleName(uitext::kValuesChartName);
+  differencesView_->setAccessibleName(uitext::kDifferencesChartName);
   // The ticks follow the views' sizes, which a note of two lines changes.
   for (QChartView *view : {valuesView_, differencesView_})
     view->installEventFilter(this);
@@ -426,6 +432,7 @@ void PlotWindow::AddPictureActions() {
   for (QChartView *view : {valuesView_, differencesView_}) {
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     view->addActions({save, copy});
+    view->setAccessibleDescription(uitext::kChartsDescription);
   }
   // Ctrl+C in the n field copies its text while some is selected, else
   // the plot.
