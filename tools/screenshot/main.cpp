@@ -9,6 +9,8 @@
 //                             window's picture, to show the note on it
 //   --plot-size WxH | min     the plot window's client size before its
 //                             picture: W x H, or its minimum size
+//   --dark                    under Fusion's dark palette, as a dark
+//                             desktop gives it
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. A message box the window shows (a field it cannot read
@@ -19,6 +21,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
+#include "ui/forms/contrast.h"
 #include "ui/identity.h"
 #include "ui/plot/plotwindow.h"
 
@@ -31,6 +34,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -141,8 +145,13 @@ int main(int argc, char *argv[]) {
   options.addOption({"plot-size",
                      "the plot window's size, WxH or min, for its picture",
                      "size"});
+  options.addOption({"dark", "under Fusion's dark palette"});
   options.addPositionalArgument("window", "the window's picture");
   options.process(application);
+  if (options.isSet("dark")) {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setPalette(DarkFusionPalette());
+  }
   const QStringList paths = options.positionalArguments();
   const auto path = [&](int i) {
     return i < paths.size() ? paths[i] : QString();

@@ -1,5 +1,6 @@
 #include "ui/forms/stringgrid.h"
 
+#include "ui/forms/contrast.h"
 #include "ui/forms/form.h"
 #include "ui/forms/formtexts.h"
 #include "ui/forms/gridcells.h"
@@ -450,6 +451,22 @@ QString TStringGrid::ShownText(int col, int row) const {
   return ElidedText(col, row);
 }
 
+QPalette TStringGrid::CellPalette() const {
+  // Readable on any palette: the muted text of kept rows on the base, a
+  // selected cell's text on the highlight.
+  QPalette cells = palette();
+  const QColor base = viewport()->palette().color(QPalette::Base);
+  cells.setColor(
+      QPalette::Disabled, QPalette::Text,
+      Readable(cells.color(QPalette::Disabled, QPalette::Text), base));
+  for (const auto group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    cells.setColor(group, QPalette::HighlightedText,
+                   Readable(cells.color(group, QPalette::HighlightedText),
+                            cells.color(group, QPalette::Highlight)));
+  return cells;
+}
+
 QStyleOptionViewItem TStringGrid::CellOption() const {
   QStyleOptionViewItem option;
   option.initFrom(this);
@@ -461,6 +478,7 @@ QStyleOptionViewItem TStringGrid::CellOption() const {
   option.features = QStyleOptionViewItem::HasDisplay;
   option.showDecorationSelected = true; // a selected cell is filled whole
   option.widget = this;
+  option.palette = CellPalette();
   return option;
 }
 

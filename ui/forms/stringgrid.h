@@ -120,6 +120,10 @@ public:
   QRect CellRect(int col, int row) const;
   QHeaderView *Header() const { return header_; }
   int RowHeight() const;
+  // The palette the cells are painted with: the grid's, its muted text
+  // (rows kept, drawn as disabled) and its selected text made to read on
+  // their backgrounds (ui/forms/contrast.h).
+  QPalette CellPalette() const;
 
 public slots:
   // Named as Qt's item views name them, for callers written against one.

@@ -1,5 +1,6 @@
 #include "ui/plot/plotwindow.h"
 
+#include "ui/forms/contrast.h"
 #include "ui/forms/form.h"
 #include "ui/forms/formtexts.h"
 #include "ui/forms/memorybudget.h"
@@ -61,10 +62,12 @@ constexpr double kEdgeRoom = 7;
 // A legend sample's length: two periods of the dashed pen at least.
 constexpr qreal kSampleLength = 30;
 
+// Each of them reads on the charts' white at 4,5 : 1 at least.
 const QColor kFunctionColor(0, 90, 200);
-const QColor kSeriesColor(235, 80, 0);
+const QColor kSeriesColor(205, 70, 0);
 const QColor kDifferenceColor(0, 130, 60);
 const QColor kZeroColor(150, 0, 150);
+const QColor kErrorColor(176, 0, 0); // the note's, when it tells an error
 
 QList<QPointF> ToPoints(const PlotPoints &kept, double xScale, double yScale) {
   QList<QPointF> points;
@@ -647,7 +650,11 @@ void PlotWindow::ShowCurves(const PlotPoints &s, const PlotPoints &diff,
 
 void PlotWindow::ShowNote(const QString &text, bool error) {
   note_->setText(text);
-  note_->setStyleSheet(error ? "color: #b00000;" : QString());
+  // Red, as far as it reads on the window's background, dark or light.
+  const QColor red =
+      Readable(kErrorColor, note_->palette().color(note_->backgroundRole()));
+  note_->setStyleSheet(error ? QString("color: %1;").arg(red.name())
+                             : QString());
 }
 
 void PlotWindow::ShowProgress() {
