@@ -241,6 +241,66 @@ TEST_F(Window, FieldErrorsNameTheField) {
   }
 }
 
+// After a message about a field, the focus is back in that field with its
+// text selected: the keys typed next replace the text, and Enter computes.
+TEST_F(Window, AMessageAboutAFieldGivesItTheFocusBack) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  struct Case {
+    const char *what;
+    QLineEdit *edit;
+    QString typed, mended;
+    bool byButton; // else Enter in the field
+  };
+  const Case cases[] = {
+      {"b with a full stop, Enter", form->Edit1, "1.0", "1,0", false},
+      {"an empty a, the button", form->Edit3, "", "0,1", true},
+      {"n a fraction, the button", form->Edit4, "2,5", "10", true},
+      {"h that does not move x, Enter", form->Edit2, "0", "0,1", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit->setFocus();
+    c.edit->selectAll();
+    if (c.typed.isEmpty())
+      QTest::keyClick(c.edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(c.edit, c.typed);
+    ASSERT_EQ(c.edit->text(), c.typed);
+    const auto boxes = watch.Expecting([&] {
+      if (c.byButton)
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+      else
+        QTest::keyClick(c.edit, Qt::Key_Return);
+      WaitForWalk(*form);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == c.edit; }, 5000))
+        << "the focus is on "
+        << (QApplication::focusWidget()
+                ? QApplication::focusWidget()->metaObject()->className()
+                : "nothing");
+    EXPECT_EQ(c.edit->selectedText(), c.typed);
+    QTest::keyClicks(QApplication::focusWidget(), c.mended);
+    EXPECT_EQ(c.edit->text(), c.mended);
+    EXPECT_TRUE(watch
+                    .Expecting([&] {
+                      QTest::keyClick(QApplication::focusWidget(),
+                                      Qt::Key_Return);
+                      WaitForWalk(*form);
+                    })
+                    .empty());
+    EXPECT_EQ(Rows(), kDefaultRows);
+  }
+  // A message about no field gives the focus back where it was.
+  form->Button2->setFocus();
+  EXPECT_EQ(watch.Expecting([&] { form->Handle([] { throw 42; }); }).size(),
+            1u);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() == form->Button2; }, 5000));
+}
+
 TEST_F(Window, FieldKeepsAnyTextAndRefusesOneItMayHaveCut) {
   // Beyond the 32767 characters a line edit keeps by default.
   const QString paste = "1" + QString(39998, ' ') + "x";

@@ -94,11 +94,12 @@ std::string FieldText(const QLineEdit *edit) {
 }
 
 // A field's conversion of its text, with the field's name put before any
-// error.
+// error; the field gets the focus back once its message is closed.
 template <typename Convert>
-auto ReadField(const QLineEdit *edit, const char *name,
-               const Convert &convert) {
-  const auto prefixed = [name](const std::exception &e) {
+auto ReadField(QLineEdit *edit, const char *name, const Convert &convert) {
+  const auto prefixed = [edit, name](const std::exception &e) {
+    if (auto *form = qobject_cast<TForm *>(edit->window()))
+      form->FocusAfterMessage(edit);
     return std::string(uitext::kFieldPrefix) + name + ": " + e.what();
   };
   try {
@@ -110,14 +111,14 @@ auto ReadField(const QLineEdit *edit, const char *name,
   }
 }
 
-float ReadSingle(const QLineEdit *edit, const char *name,
+float ReadSingle(QLineEdit *edit, const char *name,
                  const std::string &separator) {
   return ReadField(edit, name, [&](const std::string &text) {
     return RoundToSingle(StrToFloat(text, separator), separator);
   });
 }
 
-std::int32_t ReadInteger(const QLineEdit *edit, const char *name) {
+std::int32_t ReadInteger(QLineEdit *edit, const char *name) {
   return ReadField(edit, name,
                    [](const std::string &text) { return StrToInt(text); });
 }
@@ -250,6 +251,11 @@ void TForm1::BuildWalkAndSave() {
   walk_ = std::make_unique<TableWalk>(this, table_, *StringGrid1);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::ShowWalkState);
   connect(walk_.get(), &TableWalk::Ended, this, &TForm1::WalkEnded);
+  // A step that does not move x is the h field's to mend.
+  connect(walk_.get(), &TableWalk::Ended, this, [this] {
+    if (walk_->LastError<EStepError>())
+      FocusAfterMessage(Edit2);
+  });
   // An open plot follows the table; a closed one waits for F2.
   connect(walk_.get(), &TableWalk::Ended, this, [this] {
     if (plot_ != nullptr && plot_->isVisible())

@@ -97,6 +97,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   terms_ = n;
   running_ = true;
   outcome_ = Outcome::Running;
+  error_ = nullptr;
   sinceFlush_.start();
   flushEveryMs_ = kFlushMs;
   viewPending_ = false;
@@ -278,6 +279,7 @@ void TableWalk::Finish(std::exception_ptr error, bool cancelled) {
   } catch (const std::bad_alloc &) {
     outOfMemory = true; // the view lags; the rows are all stored
   }
+  error_ = error;
   outcome_ = outOfMemory        ? Outcome::OutOfMemory
              : error != nullptr ? Outcome::Error
              : cancelled        ? Outcome::Cancelled

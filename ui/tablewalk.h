@@ -67,6 +67,18 @@ public:
     OutOfMemory
   };
   Outcome LastOutcome() const { return outcome_; }
+  // Whether the last walk's error, which its pass throws after Ended(), is
+  // an `Error`.
+  template <typename Error> bool LastError() const {
+    try {
+      if (error_ != nullptr)
+        std::rethrow_exception(error_);
+    } catch (const Error &) {
+      return true;
+    } catch (...) {
+    }
+    return false;
+  }
   // The n of the walk whose rows the table holds: the last one that stored
   // a row.
   std::int32_t RowsTerms() const { return rowsTerms_; }
@@ -118,6 +130,7 @@ private:
   bool rowsShown_ = false;      // the grid has been told of some of them
   bool running_ = false;
   Outcome outcome_ = Outcome::None;
+  std::exception_ptr error_; // what ended the last walk, if anything
   bool engineDone_ = false;  // the engine has given its last rows
   bool roomRefused_ = false; // the budget refused the table more room
 };

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -97,12 +99,34 @@ void TForm::showEvent(QShowEvent *event) {
 
 void TForm::Handle(const std::function<void()> &handler) noexcept {
   try {
+    // A handler that ends without an error forgets what it named, and only
+    // that: it may run inside one that has named a control already.
+    const QPointer<QWidget> named = focusAfterMessage_;
     handler();
+    focusAfterMessage_ = named;
   } catch (const std::exception &error) {
-    ShowException(this, error);
+    ShowAndRefocus(&error);
   } catch (...) {
-    ShowException(this, formtext::kUnknownError);
+    ShowAndRefocus(nullptr);
   }
+}
+
+void TForm::ShowAndRefocus(const std::exception *error) noexcept {
+  // Taken first: the message box runs events, and other handlers with them.
+  const QPointer<QWidget> control = std::exchange(focusAfterMessage_, nullptr);
+  if (error != nullptr)
+    ShowException(this, *error);
+  else
+    ShowException(this, formtext::kUnknownError);
+  // The box has gone, and with it the window's activation, where the
+  // window manager gives it to nobody: typing would land nowhere.
+  if (isVisible())
+    activateWindow();
+  if (control.isNull())
+    return;
+  control->setFocus(Qt::OtherFocusReason);
+  if (auto *edit = qobject_cast<QLineEdit *>(control.data()))
+    edit->selectAll();
 }
 
 void ShowException(QWidget *parent, const char *message) noexcept {

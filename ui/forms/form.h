@@ -16,6 +16,7 @@
 // that still reaches the boundary comes from our own code outside Qt.
 
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -32,9 +33,16 @@ public:
   void Close() { close(); }
 
   // Runs a handler; an error it raises is shown in a message box parented to
-  // this form, and the form stays usable. Nothing escapes: every handler a
-  // Qt signal reaches runs inside it.
+  // this form, and the form stays usable, active again once the box is
+  // closed. Nothing escapes: every handler a Qt signal reaches runs inside
+  // it.
   void Handle(const std::function<void()> &handler) noexcept;
+
+  // The control a message is about: a handler names it before it raises
+  // the error, and once the message is closed the boundary gives it the
+  // focus back, its text selected, so that the next keystroke mends it.
+  // A handler that ends without an error forgets what it named.
+  void FocusAfterMessage(QWidget *control) { focusAfterMessage_ = control; }
 
   // The window font (8 point) and the large bold one (12 point), at the
   // design's 96 dpi.
@@ -63,7 +71,10 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  void ShowAndRefocus(const std::exception *error) noexcept;
+
   bool placed_ = false;
+  QPointer<QWidget> focusAfterMessage_;
 };
 
 // Shows an error the way the message loop does: a message box with the
