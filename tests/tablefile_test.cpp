@@ -416,11 +416,25 @@ protected:
 };
 
 TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
-  EXPECT_EQ(Progress()->labelText(), "Запись файла…");
+  QProgressDialog *progress = Progress();
+  EXPECT_EQ(progress->windowTitle(), "Запись файла");
+  // The lines written so far, of all of them.
+  const QString written = "Строк: 5 из " + QLocale().toString(rows + 1) + '\n';
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return progress->labelText().startsWith(written); }, 10000))
+      << progress->labelText().toStdString();
   EXPECT_TRUE(form->WalkState()->text().endsWith("\nидёт запись файла…"))
       << form->WalkState()->text().toStdString();
-  // The file is written from the rows there are: no walk starts meanwhile.
-  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  // The dialog is not modal, and stands clear of the buttons: a click on
+  // «Вычислить», through the window as a user clicks, says why no walk
+  // starts (the file is written from the rows there are).
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(progress->frameGeometry().intersects(
+      QRect(form->mapToGlobal(form->Button1->pos()), form->Button1->size())));
+  const auto boxes = watch.Expecting([&] {
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                      form->Button1->geometry().center());
+  });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё записывается в файл"))
       << boxes[0].text.toStdString();

@@ -8,6 +8,7 @@
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/outofmemory.h"
+#include "ui/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -390,8 +391,21 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "Отмена");
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    // A title that fits, and nothing to minimise or maximise.
+    EXPECT_EQ(dialog->windowTitle(), "Вычисление таблицы");
+    EXPECT_FALSE(dialog->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->StringGrid1->RowCount() > 2; }, 10000));
+    // The rows so far.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return progress->labelText().startsWith("Строк: ") &&
+                 !progress->labelText().startsWith("Строк: 0\n");
+        },
+        10000))
+        << progress->labelText().toStdString();
     buttons[0]->click();
     EXPECT_FALSE(form->Walking()) << "stopped at once";
   });
@@ -419,6 +433,42 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
   QTest::qWait(50);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(form->StringGrid1->RowCount(), rows) << "and nothing came after";
+}
+
+// What the progress dialog writes: the share done, moving from the first
+// rows of a walk of hours on, and the time left at the rate so far.
+TEST(Progress, TellsTheShareDoneAndTheTimeLeft) {
+  struct Share {
+    double fraction;
+    const char *text;
+  };
+  const Share shares[] = {
+      {0, "0,00 %"},      {2e-5, "0,00 %"},  {1.5e-4, "0,01 %"},
+      {0.0099, "0,99 %"}, {0.0123, "1,2 %"}, {0.99999, "99,9 %"},
+      {1, "100,0 %"},     {1.5, "100,0 %"},  {-1, "0,00 %"},
+  };
+  for (const Share &c : shares)
+    EXPECT_EQ(PercentText(c.fraction).replace(QChar(0xA0), ' '), c.text)
+        << c.fraction;
+  struct Left {
+    qint64 elapsedMs;
+    double fraction;
+    const char *text;
+  };
+  const Left lefts[] = {
+      {500, 0.5, "Осталось: оценивается…"}, // too early for a rate
+      {5000, 0, "Осталось: оценивается…"},  // nothing done yet
+      {2000, 0.5, "Осталось: около 2 с"},
+      {1000, 0.9999, "Осталось: около 1 с"},
+      {10000, 0.1, "Осталось: около 1 мин 30 с"},
+      {12000, 0.1, "Осталось: около 1 мин 50 с"},
+      {20000, 0.1, "Осталось: около 3 мин"},
+      {60000, 0.05, "Осталось: около 19 мин"},
+      {60000, 0.01, "Осталось: около 1 ч 39 мин"},
+  };
+  for (const Left &c : lefts)
+    EXPECT_EQ(TimeLeftText(c.elapsedMs, c.fraction), c.text)
+        << c.elapsedMs << " ms, " << c.fraction;
 }
 
 TEST_F(Window, ClickOrEnterDuringAWalkStartsNothing) {

@@ -261,7 +261,9 @@ void TForm1::BuildWalkAndSave() {
     if (plot_ != nullptr && plot_->isVisible())
       Handle([this] { PlotRows(); });
   });
-  save_ = std::make_unique<TableSave>(this);
+  // A save's progress stands over the table: «Вычислить» stays in reach,
+  // and says why it waits.
+  save_ = std::make_unique<TableSave>(this, StringGrid1);
   connect(save_.get(), &TableSave::Ended, this, [this] {
     ShowWalkState();
     emit SaveEnded();

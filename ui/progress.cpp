@@ -4,20 +4,64 @@
 
 #include "ui/forms/form.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-constexpr int kSteps = 1000;
+constexpr int kSteps = 10000;
 constexpr qint64 kBarEveryMs = 100;
+constexpr qint64 kTimeLeftEveryMs = 1000;
+constexpr qint64 kRateKnownAfterMs = 1000;
+// Wide enough for the title and for "Строк: 12 345 678 из 12 345 679"
+// without the dialog growing as the counts do.
+constexpr int kDialogWidth = 320;
 } // namespace
 
-TaskProgress::TaskProgress(TForm *form, int delayMs, const char *label,
-                           std::function<void()> onCancel)
-    : form_(form), delayMs_(delayMs), label_(label),
-      onCancel_(std::move(onCancel)) {
+QString PercentText(double fraction) {
+  const double percent = std::clamp(fraction, 0.0, 1.0) * 100;
+  // Cut, not rounded: 99,99 % done is not 100 %.
+  const int decimals = percent < 1 ? 2 : 1;
+  const double scale = decimals == 2 ? 100 : 10;
+  return QString::fromUtf8(uitext::kProgressPercent)
+      .arg(QLocale().toString(std::floor(percent * scale) / scale, 'f',
+                              decimals));
+}
+
+QString TimeLeftText(qint64 elapsedMs, double fraction) {
+  if (elapsedMs < kRateKnownAfterMs || !(fraction > 0))
+    return QString::fromUtf8(uitext::kTimeLeftUnknown);
+  const double left =
+      double(elapsedMs) / 1000 * (1 - std::min(fraction, 1.0)) / fraction;
+  const auto seconds = static_cast<qint64>(std::ceil(left));
+  if (seconds < 60)
+    return QString::fromUtf8(uitext::kTimeLeftSeconds)
+        .arg(std::max<qint64>(seconds, 1));
+  if (seconds < 600) {
+    const qint64 tens = (seconds + 5) / 10; // to ten seconds
+    return tens % 6 == 0
+               ? QString::fromUtf8(uitext::kTimeLeftMinutes).arg(tens / 6)
+               : QString::fromUtf8(uitext::kTimeLeftMinutesSeconds)
+                     .arg(tens / 6)
+                     .arg(tens % 6 * 10);
+  }
+  const qint64 minutes = (seconds + 30) / 60;
+  if (minutes < 60)
+    return QString::fromUtf8(uitext::kTimeLeftMinutes).arg(minutes);
+  return QString::fromUtf8(uitext::kTimeLeftHours)
+      .arg(minutes / 60)
+      .arg(minutes % 60);
+}
+
+TaskProgress::TaskProgress(TForm *form, int delayMs, const char *title,
+                           std::function<void()> onCancel, Modality modality,
+                           QWidget *over)
+    : form_(form), delayMs_(delayMs), title_(title),
+      onCancel_(std::move(onCancel)), modality_(modality), over_(over) {
   clock_.start();
 }
 
@@ -35,37 +79,84 @@ TaskProgress::~TaskProgress() {
   }
 }
 
-void TaskProgress::Update(double fraction) {
+void TaskProgress::Update(double fraction, std::int64_t rows,
+                          std::int64_t ofRows) {
   const qint64 now = clock_.elapsed();
   if (!dialog_ && now >= delayMs_)
     Show();
-  // The bar itself, and only now and then: the dialog's setValue would run
-  // the event loop when the dialog is modal, and each change repaints.
+  // The bar and the label themselves, and only now and then: the dialog's
+  // setValue would run the event loop when the dialog is modal, and each
+  // change repaints.
   if (bar_ != nullptr && now >= nextBar_) {
-    bar_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps));
+    const double done = std::clamp(fraction, 0.0, 1.0);
+    bar_->setValue(static_cast<int>(done * kSteps));
+    bar_->setFormat(PercentText(done));
+    label_->setText(Label(done, rows, ofRows));
     nextBar_ = now + kBarEveryMs;
   }
+}
+
+QString TaskProgress::Label(double fraction, std::int64_t rows,
+                            std::int64_t ofRows) {
+  const qint64 now = clock_.elapsed();
+  if (timeLeft_.isEmpty() || now >= nextTimeLeft_) {
+    timeLeft_ = TimeLeftText(now, fraction);
+    nextTimeLeft_ = now + kTimeLeftEveryMs;
+  }
+  const QLocale locale;
+  QString count;
+  if (rows >= 0 && ofRows >= 0)
+    count = QString::fromUtf8(uitext::kProgressRowsOf)
+                .arg(locale.toString(qlonglong(rows)),
+                     locale.toString(qlonglong(ofRows)));
+  else if (rows >= 0)
+    count = QString::fromUtf8(uitext::kProgressRows)
+                .arg(locale.toString(qlonglong(rows)));
+  return count.isEmpty() ? timeLeft_ : count + '\n' + timeLeft_;
 }
 
 void TaskProgress::ShowNow() {
   if (!dialog_)
     Show();
+  // A dialog that is not modal may be behind the window by now.
+  dialog_->raise();
+  dialog_->activateWindow();
 }
 
 void TaskProgress::Show() {
   dialog_ = new QProgressDialog(form_);
-  dialog_->setWindowTitle(form_->windowTitle());
-  dialog_->setLabelText(QString::fromUtf8(label_));
+  // The task's own words: the window's long title would be cut.
+  dialog_->setWindowTitle(QString::fromUtf8(title_));
+  // Nothing to minimise or maximise: a title, and the close button, which
+  // cancels like «Отмена».
+  dialog_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  label_ = new QLabel(dialog_);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  dialog_->setLabel(label_);
+  label_->setText(Label(0, -1, -1));
   dialog_->setCancelButtonText(uitext::kCancel);
   bar_ = new QProgressBar(dialog_);
   bar_->setRange(0, kSteps);
+  bar_->setFormat(PercentText(0));
   dialog_->setBar(bar_);
-  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setWindowModality(modality_ == Modality::Window ? Qt::WindowModal
+                                                           : Qt::NonModal);
   dialog_->setAutoReset(false);
   dialog_->setAutoClose(false);
+  dialog_->setMinimumWidth(kDialogWidth);
   // Copies: the handler may end the walk and with it this object.
   QObject::connect(
       dialog_, &QProgressDialog::canceled, form_,
       [form = form_, onCancel = onCancel_] { form->Handle(onCancel); });
+  if (modality_ == Modality::None && over_) {
+    // Over the widget and not left of it, clear of what the window still
+    // offers there.
+    dialog_->adjustSize();
+    const QRect over(over_->mapToGlobal(QPoint(0, 0)), over_->size());
+    dialog_->move(
+        std::max(over.center().x() - dialog_->width() / 2, over.left()),
+        over.center().y() - dialog_->height() / 2);
+  }
   dialog_->show();
 }

@@ -13,7 +13,8 @@ namespace {
 constexpr int kTimerMs = 20; // a look at the save at least this often
 } // namespace
 
-TableSave::TableSave(TForm *form) : form_(form) {
+TableSave::TableSave(TForm *form, QWidget *progressOver)
+    : form_(form), progressOver_(progressOver) {
   timer_.setInterval(kTimerMs);
   connect(&timer_, &QTimer::timeout, this,
           [this] { form_->Handle([this] { Pass(); }); });
@@ -30,8 +31,10 @@ void TableSave::Start(const QString &fileName, const QString &decimalSeparator,
   if (Running())
     return;
   // What may find no memory comes first: nothing has started if it throws.
+  // The window answers meanwhile: the dialog is not modal.
   auto progress = std::make_unique<TaskProgress>(
-      form_, progressDelayMs_, uitext::kWritingFile, [this] { Cancel(); });
+      form_, progressDelayMs_, uitext::kWritingFile, [this] { Cancel(); },
+      TaskProgress::Modality::None, progressOver_);
   fileName_ = fileName;
   separator_ = decimalSeparator;
   lines_ = std::move(lines);
@@ -98,10 +101,10 @@ void TableSave::Pass() {
   if (!Running())
     return;
   if (!done_.load(std::memory_order_acquire)) {
-    progress_->Update(lineCount_ > 0
-                          ? double(written_.load(std::memory_order_relaxed)) /
-                                double(lineCount_)
-                          : 0.0);
+    const qsizetype written = written_.load(std::memory_order_relaxed);
+    progress_->Update(lineCount_ > 0 ? double(written) / double(lineCount_)
+                                     : 0.0,
+                      written, lineCount_);
     return;
   }
   Finish();

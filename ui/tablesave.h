@@ -3,9 +3,11 @@
 // The window's save, off the GUI thread. Start() hands the table's lines to
 // a thread of its own, which writes them with SaveTableFile (tablefile.h),
 // and returns at once; the GUI thread looks in on it on a timer, and after a
-// delay the progress dialog (progress.h) shows the share written and offers
-// «Отмена». The file appears whole or not at all: a cancel, like a failure,
-// leaves an existing file as it was and no partial file behind.
+// delay the progress dialog (progress.h) shows the lines written and offers
+// «Отмена»; it is not modal, so the window answers meanwhile, and stands
+// over `progressOver` (the table). The file appears whole or not at all: a
+// cancel, like a failure, leaves an existing file as it was and no partial
+// file behind.
 //
 // The lines are read on that thread while the event loop goes on, so the
 // window keeps the grid's cells as they are until Ended(): no walk starts
@@ -26,6 +28,7 @@
 #include <thread>
 
 class GridLines;
+class QWidget;
 class TForm;
 class TaskProgress;
 
@@ -33,7 +36,7 @@ class TableSave : public QObject {
   Q_OBJECT
 
 public:
-  explicit TableSave(TForm *form);
+  explicit TableSave(TForm *form, QWidget *progressOver = nullptr);
   // A save in flight is stopped and its file not written.
   ~TableSave() override;
 
@@ -72,6 +75,7 @@ private:
   void Finish();
 
   TForm *form_;
+  QWidget *progressOver_;
   int progressDelayMs_ = 500;
   QString fileName_, separator_;
   std::unique_ptr<GridLines> lines_;

@@ -179,7 +179,7 @@ void TableWalk::Pass(bool onTimer) {
       if (RoomRanOut())
         throw std::bad_alloc(); // the rows stored are all there is room for
       ShowRows(false);
-      progress_->Update(engine_->Progress());
+      progress_->Update(engine_->Progress(), stored_);
       // Rows left over wait for the next pass, after the events that came
       // meanwhile; otherwise the engine tells when it has more.
       if (timeUp)

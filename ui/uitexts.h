@@ -76,9 +76,19 @@ inline constexpr char kStateSaved[] = "файл записан";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
 
-// The progress of a long walk, or a long save.
-inline constexpr char kComputingTable[] = "Вычисление таблицы…";
-inline constexpr char kWritingFile[] = "Запись файла…";
+// The progress of a long walk, or a long save: the dialog's title, the rows
+// so far (of how many), the time left and the share done; %1 and %2 the
+// numbers (QString::arg).
+inline constexpr char kComputingTable[] = "Вычисление таблицы";
+inline constexpr char kWritingFile[] = "Запись файла";
+inline constexpr char kProgressRows[] = "Строк: %1";
+inline constexpr char kProgressRowsOf[] = "Строк: %1 из %2";
+inline constexpr char kTimeLeftUnknown[] = "Осталось: оценивается…";
+inline constexpr char kTimeLeftSeconds[] = "Осталось: около %1 с";
+inline constexpr char kTimeLeftMinutes[] = "Осталось: около %1 мин";
+inline constexpr char kTimeLeftMinutesSeconds[] = "Осталось: около %1 мин %2 с";
+inline constexpr char kTimeLeftHours[] = "Осталось: около %1 ч %2 мин";
+inline constexpr char kProgressPercent[] = "%1\u00a0%";
 inline constexpr char kCancel[] = "Отмена";
 
 // Saving the table.
