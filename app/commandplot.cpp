@@ -138,7 +138,11 @@ int WritePlotIfAsked(const QCommandLineParser &parser, float a, float b,
     SeriesTable table(separator);
     const std::exception_ptr stopped = WalkInto(table, a, b, h, n, separator);
     const std::unique_ptr<PlotView> plot(MakePlotWindow(nullptr));
-    plot->Plot(table, n);
+    // A walk without rows says why, as the window's plot does.
+    plot->Plot(table, n,
+               QString::fromUtf8(uitext::kNoRowsToPlot)
+                   .arg(QString::fromUtf8(stopped ? uitext::kErrorBeforeRows
+                                                  : uitext::kStateNoRowDue)));
     plot->WriteFile(file, *PlotSize(parser));
     if (!stopped)
       return 0;

@@ -453,6 +453,36 @@ TEST_F(Plot, OpensBesideTheMainWindowWithinTheScreen) {
   EXPECT_TRUE(available.contains(plot->frameGeometry()));
 }
 
+// A plot without rows says why it has none: no walk yet, or how the last
+// one ended before its first row.
+TEST_F(Plot, AnEmptyPlotSaysWhy) {
+  PlotWindow *plot = Open();
+  EXPECT_EQ(plot->Note()->text(),
+            "В таблице нет строк: нажмите «Вычислить» в главном окне");
+  struct Case {
+    const char *what, *a, *b, *h;
+    QString note;
+    bool message;
+  };
+  const Case cases[] = {
+      {"a above b", "5", "1", "0,1", "В таблице нет строк: a не меньше b + h",
+       false},
+      {"the rows of the default", "0,1", "1,0", "0,1", "", false},
+      {"a at b + h", "1,1", "1", "0,1",
+       "В таблице нет строк: a не меньше b + h", false},
+      {"an error at the first row", "3e38", "3,1e38", "1e37",
+       "В таблице нет строк: вычисление остановлено ошибкой до первой строки",
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // The open plot redraws when the walk ends.
+    const auto boxes = watch.Expecting([&] { Compute(c.a, c.b, c.h, "1"); });
+    EXPECT_EQ(boxes.size(), c.message ? 1u : 0u);
+    EXPECT_EQ(plot->Note()->text(), c.note);
+  }
+}
+
 TEST_F(Plot, EscClosesIt) {
   form->Button1->click();
   WaitForWalk(*form);

@@ -387,7 +387,8 @@ QString TForm1::WalkNote() const {
   };
   QString how;
   if (outcome == Outcome::Completed)
-    how = QString::fromUtf8(uitext::kStateCompleted);
+    how = QString::fromUtf8(rows > 0 ? uitext::kStateCompleted
+                                     : uitext::kStateNoRowDue);
   else if (outcome == Outcome::Cancelled)
     how = atLastX(uitext::kStateCancelledAt, uitext::kStateCancelled);
   else if (outcome == Outcome::Error)
@@ -418,13 +419,39 @@ QString TForm1::SaveNote() const {
 
 void TForm1::Button2Click(TObject *) { Close(); }
 
+QString TForm1::WhyNoRows() const {
+  using Outcome = TableWalk::Outcome;
+  const char *why = uitext::kNoWalkYet;
+  switch (walk_->LastOutcome()) {
+  case Outcome::None:
+    break;
+  case Outcome::Running:
+    why = uitext::kNoRowsYet;
+    break;
+  case Outcome::Completed:
+    why = uitext::kStateNoRowDue;
+    break;
+  case Outcome::Cancelled:
+    why = uitext::kCancelledBeforeRows;
+    break;
+  case Outcome::Error:
+    why = uitext::kErrorBeforeRows;
+    break;
+  case Outcome::OutOfMemory:
+    why = uitext::kNoMemoryForRows;
+    break;
+  }
+  return QString::fromUtf8(uitext::kNoRowsToPlot).arg(QString::fromUtf8(why));
+}
+
 void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = MakePlotWindow(this);
   // A row kept from the walk before is not this walk's: nothing to plot.
   const SeriesTable none(separator_);
-  plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms());
+  plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms(),
+              WhyNoRows());
 }
 
 void TForm1::ShowPlot() {

@@ -150,8 +150,9 @@ private:
   void AddGridActions();
 
   void ShowWalkState();
-  QString WalkNote() const; // the rows of the last walk, how it ended
-  QString SaveNote() const; // the last save, since that walk
+  QString WalkNote() const;  // the rows of the last walk, how it ended
+  QString SaveNote() const;  // the last save, since that walk
+  QString WhyNoRows() const; // the plot's words for a table without rows
   // Shows the table's rows in the plot window, made if need be.
   void PlotRows();
 

@@ -21,8 +21,10 @@ class PlotView : public QWidget {
 public:
   using QWidget::QWidget;
 
-  // Shows the rows `table` holds now, which a walk of `terms` terms made.
-  virtual void Plot(const SeriesTable &table, std::int32_t terms) = 0;
+  // Shows the rows `table` holds now, which a walk of `terms` terms made;
+  // a table without rows shows `whyEmpty`.
+  virtual void Plot(const SeriesTable &table, std::int32_t terms,
+                    const QString &whyEmpty) = 0;
   // Sizes the window and puts it beside `main` where there is room.
   virtual void PlaceBeside(const QWidget &main) = 0;
   // Writes the plot into a PNG, SVG or PDF file of `size` pixels, for a

@@ -64,6 +64,8 @@ inline constexpr char kTableFullFormat[] =
 inline constexpr char kStateRows[] = "Строк: %1";
 inline constexpr char kStateRunning[] = "идёт вычисление…";
 inline constexpr char kStateCompleted[] = "вычисление завершено";
+// A walk that gave no row: its first x, a, is not below b + h.
+inline constexpr char kStateNoRowDue[] = "a не меньше b + h";
 inline constexpr char kStateCancelled[] = "вычисление отменено";
 inline constexpr char kStateCancelledAt[] = "отменено после x = %1";
 inline constexpr char kStateError[] = "остановлено ошибкой";
@@ -169,8 +171,17 @@ inline constexpr char kChartsDescription[] =
     "Esc закрывает окно";
 inline constexpr char kNoteDescription[] =
     "Что сейчас считается или почему не удалось";
-inline constexpr char kNoRowsToPlot[] =
-    "В таблице нет строк: нажмите «Вычислить» в главном окне";
+// The plot of a table without rows; %1 why (QString::arg): no walk yet,
+// one going on, or the last one's end before its first row.
+inline constexpr char kNoRowsToPlot[] = "В таблице нет строк: %1";
+inline constexpr char kNoWalkYet[] = "нажмите «Вычислить» в главном окне";
+inline constexpr char kNoRowsYet[] = "вычисление ещё идёт";
+inline constexpr char kCancelledBeforeRows[] =
+    "вычисление отменено до первой строки";
+inline constexpr char kErrorBeforeRows[] =
+    "вычисление остановлено ошибкой до первой строки";
+inline constexpr char kNoMemoryForRows[] =
+    "не хватило памяти для первой строки";
 // %1 the n, %2 the percent done (QString::arg).
 inline constexpr char kComputingS[] = "Считается S(x) при n = %1… %2 %";
 

@@ -512,7 +512,8 @@ QList<PlotWindow::LegendEntry> PlotWindow::Legend(const QChart *chart) const {
   return {};
 }
 
-void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
+void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms,
+                      const QString &whyEmpty) {
   recalculation_.Cancel();
   ++generation_;
   progress_.stop();
@@ -543,7 +544,7 @@ void PlotWindow::Plot(const SeriesTable &table, std::int32_t terms) {
     terms_->setValue(tableTerms_);
     termsSlider_->setValue(PositionOf(tableTerms_));
   }
-  ShowNote(empty_ ? QString(uitext::kNoRowsToPlot) : QString());
+  ShowNote(empty_ ? whyEmpty : QString());
   ShowCurves(table_.s, table_.diff, table_.zeroDiffX);
 }
 

@@ -58,8 +58,9 @@ public:
   // The two the main window calls, through PlotView (ui/plotlibrary.h).
 
   // Shows the rows `table` holds now, which a walk of `terms` terms made;
-  // the n field starts at `terms`.
-  void Plot(const SeriesTable &table, std::int32_t terms) override;
+  // the n field starts at `terms`. A table without rows shows `whyEmpty`.
+  void Plot(const SeriesTable &table, std::int32_t terms,
+            const QString &whyEmpty) override;
 
   // Sizes the window to fit the available area of `main`'s screen and puts
   // it beside `main` where there is room, else where it covers least.
