@@ -217,32 +217,70 @@ TEST(TermsScale, EveryNToTwentyThenStepsOfTenToTwentyPercent) {
   EXPECT_LT(last, 100) << "a few pixels a step on a short slider";
 }
 
-TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
+// Beside the main window where there is room; else beside its fields and
+// buttons (here its left 140 x 330, title bar included), over the rest of
+// it and sized to the free part of the screen; else as large as the screen
+// allows.
+TEST(Placement, BesideTheMainWindowOrClearOfItsFieldsAndButtons) {
   const QSize wanted(770, 630), smallest(350, 390);
+  enum Where { kBeside, kClearOfTheFields, kCovering };
   struct Case {
     const char *what;
     QRect main, available;
-    bool beside;
+    Where where;
   };
   const Case cases[] = {
-      {"centred on 1280 x 900", {413, 228, 454, 445}, {0, 0, 1280, 900}, true},
-      {"at the right edge", {820, 100, 454, 445}, {0, 0, 1280, 900}, true},
-      {"at the top, room below", {0, 0, 454, 445}, {0, 0, 460, 1200}, true},
-      {"scale 2 on 1280 x 900", {93, 2, 454, 445}, {0, 0, 640, 450}, false},
-      {"a panel on top", {413, 228, 454, 445}, {0, 32, 1280, 868}, true},
+      {"centred on 1280 x 900",
+       {413, 228, 454, 445},
+       {0, 0, 1280, 900},
+       kBeside},
+      {"at the right edge", {820, 100, 454, 445}, {0, 0, 1280, 900}, kBeside},
+      {"at the top, room below", {0, 0, 454, 445}, {0, 0, 460, 1200}, kBeside},
+      {"a panel on top", {413, 228, 454, 445}, {0, 32, 1280, 868}, kBeside},
+      {"scale 2 on 1280 x 900",
+       {93, 2, 454, 445},
+       {0, 0, 640, 450},
+       kClearOfTheFields},
+      {"scale 2 on 1920 x 1080",
+       {253, 47, 454, 445},
+       {0, 0, 960, 540},
+       kClearOfTheFields},
+      {"1024 x 768",
+       {285, 161, 454, 445},
+       {0, 0, 1024, 768},
+       kClearOfTheFields},
+      {"no room even beside the fields",
+       {20, 2, 454, 445},
+       {0, 0, 500, 450},
+       kCovering},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const QRect placed = PlaceWindow(c.main, wanted, smallest, c.available);
+    const QRect keep(c.main.topLeft(), QSize(140, 330));
+    const QRect placed =
+        PlaceWindow(c.main, keep, wanted, smallest, c.available);
     EXPECT_TRUE(c.available.contains(placed))
         << placed.x() << "," << placed.y() << " " << placed.width() << "x"
         << placed.height();
     EXPECT_LE(placed.width(), wanted.width());
-    EXPECT_EQ(!placed.intersects(c.main), c.beside);
-    if (c.beside)
+    switch (c.where) {
+    case kBeside:
+      EXPECT_FALSE(placed.intersects(c.main));
       EXPECT_GE(placed.width(), smallest.width());
-    else
+      break;
+    case kClearOfTheFields:
+      EXPECT_FALSE(placed.intersects(keep));
+      EXPECT_TRUE(placed.intersects(c.main));
+      // All the free part of the screen, up to the wanted size.
+      EXPECT_EQ(placed.left(), keep.right() + 1 + 8);
+      EXPECT_EQ(placed.right(),
+                std::min(c.available.right(), keep.right() + 8 + 770));
+      EXPECT_EQ(placed.height(), std::min(630, c.available.height()));
+      break;
+    case kCovering:
       EXPECT_EQ(placed.size(), wanted.boundedTo(c.available.size()));
+      break;
+    }
   }
 }
 
@@ -447,10 +485,18 @@ TEST_F(Plot, OpensBesideTheMainWindowWithinTheScreen) {
   plot->close();
 
   // Centred, the main window leaves no room beside it on this screen: the
-  // plot still fits the screen.
+  // plot still fits the screen, and leaves the fields, the buttons and the
+  // line under «Выход» in sight.
   form->move(available.center() - form->rect().center());
   plot = Open();
   EXPECT_TRUE(available.contains(plot->frameGeometry()));
+  for (QWidget *control :
+       std::initializer_list<QWidget *>{form->Edit3, form->Edit4, form->Button1,
+                                        form->Button2, form->WalkState()}) {
+    SCOPED_TRACE(control->metaObject()->className());
+    EXPECT_FALSE(plot->frameGeometry().intersects(
+        QRect(control->mapToGlobal(QPoint(0, 0)), control->size())));
+  }
 }
 
 // A plot without rows says why it has none: no walk yet, or how the last

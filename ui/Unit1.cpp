@@ -456,8 +456,14 @@ void TForm1::PlotRows() {
 
 void TForm1::ShowPlot() {
   PlotRows();
-  if (!plot_->isVisible())
-    plot_->PlaceBeside(*this);
+  if (!plot_->isVisible()) {
+    // Where the screen has no room beside the window, the plot leaves its
+    // fields, buttons and the line under «Выход» in sight.
+    const QRect commands = Label3->geometry() | Edit3->geometry() |
+                           Edit4->geometry() | Button2->geometry() |
+                           walkState_->geometry();
+    plot_->PlaceBeside(*this, commands);
+  }
   plot_->show();
   plot_->raise();
   plot_->activateWindow();

@@ -25,8 +25,9 @@ public:
   // a table without rows shows `whyEmpty`.
   virtual void Plot(const SeriesTable &table, std::int32_t terms,
                     const QString &whyEmpty) = 0;
-  // Sizes the window and puts it beside `main` where there is room.
-  virtual void PlaceBeside(const QWidget &main) = 0;
+  // Sizes the window and puts it beside `main` where there is room, else
+  // clear of `keepInSight` (in main's coordinates: its fields and buttons).
+  virtual void PlaceBeside(const QWidget &main, const QRect &keepInSight) = 0;
   // Writes the plot into a PNG, SVG or PDF file of `size` pixels, for a
   // window that is not shown (the command line): see
   // ui/plot/plotexport.h.

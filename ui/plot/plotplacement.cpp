@@ -1,6 +1,7 @@
 #include "ui/plot/plotplacement.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,48 +16,63 @@ long long Area(const QRect &r) {
   return r.isEmpty() ? 0 : static_cast<long long>(r.width()) * r.height();
 }
 
-} // namespace
+// Right of `beside`, then left, below and above, where the area leaves at
+// least `smallest`; level with `level` where the area allows.
+std::optional<QRect> Beside(const QRect &beside, const QRect &level,
+                            const QSize &size, const QSize &smallest,
+                            const QRect &available) {
+  const int top =
+      Fit(level.top(), available.top(), available.bottom() + 1 - size.height());
+  const int left =
+      Fit(level.left(), available.left(), available.right() + 1 - size.width());
 
-QRect PlaceWindow(const QRect &mainFrame, const QSize &wanted,
-                  const QSize &smallest, const QRect &available) {
-  const QSize size = wanted.boundedTo(available.size());
-  // Level with the main window where the area allows.
-  const int top = Fit(mainFrame.top(), available.top(),
-                      available.bottom() + 1 - size.height());
-  const int left = Fit(mainFrame.left(), available.left(),
-                       available.right() + 1 - size.width());
-
-  const int roomRight = available.right() - mainFrame.right() - kGap;
+  const int roomRight = available.right() - beside.right() - kGap;
   if (roomRight >= smallest.width())
-    return {mainFrame.right() + 1 + kGap, top,
-            std::min(size.width(), roomRight), size.height()};
-  const int roomLeft = mainFrame.left() - kGap - available.left();
+    return QRect(beside.right() + 1 + kGap, top,
+                 std::min(size.width(), roomRight), size.height());
+  const int roomLeft = beside.left() - kGap - available.left();
   if (roomLeft >= smallest.width()) {
     const int width = std::min(size.width(), roomLeft);
-    return {mainFrame.left() - kGap - width, top, width, size.height()};
+    return QRect(beside.left() - kGap - width, top, width, size.height());
   }
-  const int roomBelow = available.bottom() - mainFrame.bottom() - kGap;
+  const int roomBelow = available.bottom() - beside.bottom() - kGap;
   if (roomBelow >= smallest.height())
-    return {left, mainFrame.bottom() + 1 + kGap, size.width(),
-            std::min(size.height(), roomBelow)};
-  const int roomAbove = mainFrame.top() - kGap - available.top();
+    return QRect(left, beside.bottom() + 1 + kGap, size.width(),
+                 std::min(size.height(), roomBelow));
+  const int roomAbove = beside.top() - kGap - available.top();
   if (roomAbove >= smallest.height()) {
     const int height = std::min(size.height(), roomAbove);
-    return {left, mainFrame.top() - kGap - height, size.width(), height};
+    return QRect(left, beside.top() - kGap - height, size.width(), height);
   }
+  return std::nullopt;
+}
 
-  // No side has room: the corner of the area that covers least of it.
+} // namespace
+
+QRect PlaceWindow(const QRect &mainFrame, const QRect &keep,
+                  const QSize &wanted, const QSize &smallest,
+                  const QRect &available) {
+  const QSize size = wanted.boundedTo(available.size());
+  if (const auto placed =
+          Beside(mainFrame, mainFrame, size, smallest, available))
+    return *placed;
+  if (const auto placed = Beside(keep, mainFrame, size, smallest, available))
+    return *placed;
+
+  // No room anywhere: the corner of the area that covers least of what
+  // must stay in sight, then of the main window.
   const int xs[] = {available.right() + 1 - size.width(), available.left()};
   const int ys[] = {available.top(), available.bottom() + 1 - size.height()};
   QRect best;
-  long long covered = -1;
+  std::pair<long long, long long> covered(-1, -1);
   for (const int x : xs)
     for (const int y : ys) {
       const QRect candidate(QPoint(x, y), size);
-      const long long area = Area(candidate & mainFrame);
-      if (covered < 0 || area < covered) {
+      const std::pair areas(Area(candidate & keep),
+                            Area(candidate & mainFrame));
+      if (covered.first < 0 || areas < covered) {
         best = candidate;
-        covered = area;
+        covered = areas;
       }
     }
   return best;

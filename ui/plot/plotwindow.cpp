@@ -749,7 +749,7 @@ void PlotWindow::AlignPlotAreas() {
   }
 }
 
-void PlotWindow::PlaceBeside(const QWidget &main) {
+void PlotWindow::PlaceBeside(const QWidget &main, const QRect &keepInSight) {
   const QScreen *screen =
       main.screen() ? main.screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr)
@@ -762,8 +762,12 @@ void PlotWindow::PlaceBeside(const QWidget &main) {
                        mainFrame.right() - mainClient.right(),
                        mainFrame.bottom() - mainClient.bottom());
   const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+  // What stays in sight, from main's frame corner on: its title bar too, by
+  // which it can still be moved.
+  const QRect keep(mainFrame.topLeft(),
+                   main.mapToGlobal(keepInSight.bottomRight()));
   const QRect placed =
-      PlaceWindow(mainFrame, kWantedSize + grow, minimumSize() + grow,
+      PlaceWindow(mainFrame, keep, kWantedSize + grow, minimumSize() + grow,
                   screen->availableGeometry());
   planned_ = placed.marginsRemoved(frame);
   setGeometry(planned_);

@@ -63,8 +63,10 @@ public:
             const QString &whyEmpty) override;
 
   // Sizes the window to fit the available area of `main`'s screen and puts
-  // it beside `main` where there is room, else where it covers least.
-  void PlaceBeside(const QWidget &main) override;
+  // it beside `main` where there is room, else beside `keepInSight` (in
+  // main's coordinates) and main's title bar over the rest of main, else
+  // where it covers least of them (ui/plot/plotplacement.h).
+  void PlaceBeside(const QWidget &main, const QRect &keepInSight) override;
 
   // Lays the window out off the screen, its charts taking `size` (at least
   // the window's smallest), and writes them into `fileName` at a pixel
