@@ -41,6 +41,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <set>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
 
@@ -527,6 +528,42 @@ TEST_F(Plot, AnEmptyPlotSaysWhy) {
     EXPECT_EQ(boxes.size(), c.message ? 1u : 0u);
     EXPECT_EQ(plot->Note()->text(), c.note);
   }
+}
+
+// A table with zeros all along: their markers stand apart, at most one a
+// pixel column and never touching, each at the x of a zero row; where the
+// zeros are few, every one is marked.
+TEST_F(Plot, ManyZerosStayMarkersApart) {
+  Compute("0", "1", "0,00001", "10"); // 100 001 rows, zeros up to x = 0,6
+  PlotWindow *plot = Open();
+  const QList<QPointF> zeros = plot->ZeroDifferenceSeries()->points();
+  auto *x = static_cast<QCategoryAxis *>(
+      plot->DifferenceChart()->axes(Qt::Horizontal).front());
+  const double perPixel =
+      (x->max() - x->min()) / plot->DifferenceChart()->plotArea().width();
+  ASSERT_GE(zeros.size(), 10);
+  std::set<float> zeroRows;
+  const SeriesTable &table = form->Table();
+  for (int i = 0; i < table.Size(); ++i)
+    if (table.Row(i).diff == 0)
+      zeroRows.insert(table.Row(i).x);
+  ASSERT_GT(zeroRows.size(), 1000u) << "many zeros to a pixel column";
+  for (qsizetype i = 0; i < zeros.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(zeroRows.count(static_cast<float>(zeros[i].x())));
+    if (i > 0) {
+      EXPECT_GE((zeros[i].x() - zeros[i - 1].x()) / perPixel,
+                plot->ZeroDifferenceSeries()->markerSize());
+    }
+  }
+  plot->close();
+
+  Compute("0", "0,3", "0,02", "10"); // zeros side by side, a few
+  plot = Open();
+  std::size_t few = 0;
+  for (int i = 0; i < form->Table().Size(); ++i)
+    few += form->Table().Row(i).diff == 0;
+  EXPECT_EQ(plot->ZeroDifferenceSeries()->count(), static_cast<int>(few));
 }
 
 TEST_F(Plot, EscClosesIt) {

@@ -47,6 +47,9 @@
 namespace {
 
 constexpr int kMarkersUpTo = 40; // points are marked on short runs
+constexpr qreal kZeroMarker = 9; // a zero's triangle, in pixels
+// The least distance between two zeros' markers: apart, not a band.
+constexpr double kZeroSpacing = kZeroMarker + 2;
 // A new n waits this long for the computation running, then abandons it.
 constexpr int kCoalesceMs = 150;
 constexpr QSize kWantedSize{760, 600};   // client size, when the screen allows
@@ -330,7 +333,7 @@ void PlotWindow::BuildDifferencesChart(const QLocale &locale) {
   zeros_ = new QScatterSeries(differences_);
   zeros_->setName(uitext::kZeroDifferences);
   zeros_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-  zeros_->setMarkerSize(9);
+  zeros_->setMarkerSize(kZeroMarker);
   zeros_->setColor(kZeroColor);
   zeros_->setBorderColor(kZeroColor);
   differences_->addSeries(zeros_);
@@ -699,6 +702,32 @@ void PlotWindow::Arrange() {
             4 - kEdgeRoom));
   ArrangeDifferences();
   AlignPlotAreas();
+  ShowZeros();
+}
+
+// The zeros as markers on the lowest line, a marker and a little room
+// apart at least: of zeros closer than that, the first stands for the
+// rest. A huge table's zeros, thinned to the screen's width, would still be
+// several to a pixel column of the plot and merge into a solid band.
+void PlotWindow::ShowZeros() {
+  const QCategoryAxis *x = AxisOf(differences_, Qt::Horizontal);
+  // The plot area as laid out; before the window shows, every zero is kept
+  // until its views have their sizes.
+  const double width = differences_->plotArea().width();
+  const double perPixel = isVisible() && width >= 50 && x->max() > x->min()
+                              ? (x->max() - x->min()) / width
+                              : 0;
+  QList<QPointF> zeros;
+  double last = -kZeroSpacing;
+  for (const double zero : zeroX_) {
+    const double at = zero * xScale_;
+    const double pixel = perPixel > 0 ? (at - x->min()) / perPixel : 0;
+    if (perPixel > 0 && pixel - last < kZeroSpacing)
+      continue;
+    last = pixel;
+    zeros.append(QPointF(at, zeroFloor_));
+  }
+  zeros_->replace(zeros);
 }
 
 void PlotWindow::ArrangeDifferences() {
@@ -708,12 +737,9 @@ void PlotWindow::ArrangeDifferences() {
     height = differencesView_->height() - 110;
   const AxisTicks ticks = FittingDecadeTicks(
       tinyDiff_, bigDiff_, height, dy->labelsFont(), values_->locale());
-  // The zeros sit on the lowest tick.
+  // The zeros sit on the lowest tick (ShowZeros).
   const double floor = ticks.values.front(), top = ticks.values.back();
-  QList<QPointF> zeros;
-  for (const double x : zeroX_)
-    zeros.append(QPointF(x * xScale_, floor));
-  zeros_->replace(zeros);
+  zeroFloor_ = floor;
   // Room below the floor and above the top, so that their markers show
   // whole.
   const auto [from, to] = WithRoom(floor, top, height, kEdgeRoom);

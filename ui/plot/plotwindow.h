@@ -4,7 +4,8 @@
 // above, and |Y - S| on a logarithmic axis beneath, over the same x ticks
 // and with the two plot areas aligned; zero differences, which a
 // logarithmic axis cannot show, sit on its lowest line as markers of their
-// own. This file builds and arranges the widgets; the numbers behind them
+// own, a marker apart at least, so that many zeros do not merge into a
+// band. This file builds and arranges the widgets; the numbers behind them
 // live beside it: the rows turned into curves, millions of them thinned to
 // the screen's pixel columns (ui/plot/decimation.*), the axes' ranges
 // (ui/plot/valueranges.*) and their ticks (ui/plot/axisticks.*).
@@ -161,6 +162,7 @@ private:
   void Arrange();
   void ArrangeDifferences();
   void AlignPlotAreas();
+  void ShowZeros();
 
   QChart *values_;
   QChart *differences_;
@@ -182,6 +184,7 @@ private:
   PlotPoints shownS_;                 // S on show
   double tinyDiff_ = 1, bigDiff_ = 1; // the |Y - S| above zero on show
   std::vector<double> zeroX_;         // where |Y - S| = 0
+  double zeroFloor_ = 0;              // the lowest tick, where they show
   double xLow_ = 0, xHigh_ = 1;       // the data's x, padded when a single one
   double yLow_ = 0, yHigh_ = 1;       // Y and S on show, with a little room
   double xScale_ = 1, yScale_ = 1;
