@@ -396,6 +396,11 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
     EXPECT_FALSE(dialog->windowFlags() &
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // Where a window manager minimises it anyway, it comes back.
+    dialog->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isMinimized(); }, 5000));
+    EXPECT_TRUE(dialog->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->StringGrid1->RowCount() > 2; }, 10000));
     // The rows so far.

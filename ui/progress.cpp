@@ -4,6 +4,7 @@
 
 #include "ui/forms/form.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -13,6 +14,30 @@
 #include <cmath>
 
 namespace {
+
+// Brings a minimised dialog straight back: some window managers give every
+// dialog a minimise button whatever its hints, and a modal one minimised
+// would leave the window blocked with nothing in sight.
+class StayInSight : public QObject {
+public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *dialog = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::WindowStateChange && dialog != nullptr &&
+        dialog->isMinimized())
+      QMetaObject::invokeMethod(
+          dialog,
+          [dialog] {
+            dialog->showNormal();
+            dialog->raise();
+            dialog->activateWindow();
+          },
+          Qt::QueuedConnection);
+    return false;
+  }
+};
+
 constexpr int kSteps = 10000;
 constexpr qint64 kBarEveryMs = 100;
 constexpr qint64 kTimeLeftEveryMs = 1000;
@@ -73,7 +98,12 @@ TaskProgress::~TaskProgress() {
   // dialog stays with the window until it closes.
   try {
     QObject::disconnect(dialog_, nullptr, form_, nullptr);
+    // The activation goes back to the window, where a window manager would
+    // give it to nobody.
+    const bool active = dialog_->isActiveWindow();
     dialog_->hide();
+    if (active && form_->isVisible())
+      form_->activateWindow();
     dialog_->deleteLater();
   } catch (...) {
   }
@@ -128,9 +158,11 @@ void TaskProgress::Show() {
   // The task's own words: the window's long title would be cut.
   dialog_->setWindowTitle(QString::fromUtf8(title_));
   // Nothing to minimise or maximise: a title, and the close button, which
-  // cancels like «Отмена».
+  // cancels like «Отмена». Window managers that pass over these hints
+  // still maximise only what can be resized: the dialog keeps its size.
   dialog_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dialog_->installEventFilter(new StayInSight(dialog_));
   label_ = new QLabel(dialog_);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   dialog_->setLabel(label_);
@@ -149,10 +181,11 @@ void TaskProgress::Show() {
   QObject::connect(
       dialog_, &QProgressDialog::canceled, form_,
       [form = form_, onCancel = onCancel_] { form->Handle(onCancel); });
+  dialog_->adjustSize();
+  dialog_->setFixedSize(dialog_->size());
   if (modality_ == Modality::None && over_) {
     // Over the widget and not left of it, clear of what the window still
     // offers there.
-    dialog_->adjustSize();
     const QRect over(over_->mapToGlobal(QPoint(0, 0)), over_->size());
     dialog_->move(
         std::max(over.center().x() - dialog_->width() / 2, over.left()),
