@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
@@ -227,21 +228,25 @@ TEST_F(Saving, FullValuesReadBackAsTheStoredNumbers) {
 }
 
 // The save dialog itself (Qt's own, as offscreen): in Russian, starting in
-// the documents folder and then where the last file went, its columns as
-// wide as their texts, offering full values.
+// the documents folder and then where the last file went, with the kind of
+// file chosen there, its columns as wide as their texts, offering full
+// values.
 TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   QString documents =
       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!QFileInfo(documents).isDir())
     documents = QDir::homePath();
   ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
-  std::vector<QString> started;
+  std::vector<QString> started, kinds, names;
   const auto answer = [&](const QString &filter, const QString &name) {
     QTimer::singleShot(0, [&, filter, name] {
       auto *dialog =
           qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       started.push_back(dialog->directory().absolutePath());
+      kinds.push_back(dialog->selectedNameFilter());
+      if (auto *typed = dialog->findChild<QLineEdit *>("fileNameEdit"))
+        names.push_back(typed->text());
       EXPECT_EQ(dialog->windowTitle(), "Сохранить таблицу");
       dialog->setDirectory(folder.path());
       auto *view = dialog->findChild<QTreeView *>();
@@ -300,9 +305,75 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   EXPECT_TRUE(
       ReadAll(folder.filePath("shown.tsv")).contains("\n0,1\t0,004992\t"))
       << "the suffix of the kind chosen";
-  ASSERT_EQ(started.size(), 2u);
+  // A third time: it starts with the kind of file chosen the second time,
+  // and a name of that type.
+  answer("CSV, как в таблице (*.csv)", "again.csv");
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  ASSERT_EQ(started.size(), 3u);
   EXPECT_EQ(started[0], QDir(documents).absolutePath());
   EXPECT_EQ(started[1], QDir(folder.path()).absolutePath());
+  EXPECT_EQ(started[2], QDir(folder.path()).absolutePath());
+  const std::vector<QString> remembered = {
+      "CSV, как в таблице (*.csv)", "CSV, полные значения (*.csv)",
+      "Текст с табуляциями, как в таблице (*.tsv *.txt)"};
+  EXPECT_EQ(kinds, remembered);
+  EXPECT_EQ(names, (std::vector<QString>{"таблица.csv", "таблица.csv",
+                                         "таблица.tsv"}));
+}
+
+// A CSV of more lines than a spreadsheet's sheet has is written whole, and
+// the line under «Выход» says that a sheet holds only 1 048 576 of them
+// (its tooltip in full words); a CSV that fits, or the same lines as text,
+// gets no such line.
+TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
+  form->Edit3->setText("1");
+  form->Edit1->setText("1048577");
+  form->Edit2->setText("1");
+  form->Edit4->setText("1");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  ASSERT_EQ(form->Table().Size(), 1048577);
+  struct Case {
+    const char *what, *file;
+    int selectedRows; // 0: the whole table, with its header
+    qsizetype lines;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"a CSV of 1 048 578 lines", "all.csv", 0, 1048578, true},
+      {"a CSV of 1 048 576 lines", "sheet.csv", 1048576, 1048576, false},
+      {"text of 1 048 578 lines", "all.tsv", 0, 1048578, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    form->StringGrid1->clearSelection();
+    if (c.selectedRows > 0)
+      form->StringGrid1->Select(QPoint(0, 1), QPoint(3, c.selectedRows));
+    const QString path = folder.filePath(c.file);
+    EXPECT_TRUE(SaveWithKeys(path).empty());
+    EXPECT_EQ(ReadAll(path).count('\n'), c.lines);
+    const QStringList state =
+        form->WalkState()->text().replace(QChar(0xA0), ' ').split('\n');
+    ASSERT_GE(state.size(), 2);
+    QStringList lines = {"Строк: 1 048 577", "файл записан"};
+    if (c.noted)
+      lines << "лист вмещает лишь 1 048 576 строк";
+    EXPECT_EQ(state, lines);
+    // Every line in sight.
+    const QLabel *line = form->WalkState();
+    EXPECT_LE(line->fontMetrics()
+                  .boundingRect(QRect(0, 0, line->width(), 1000),
+                                Qt::TextWordWrap, line->text())
+                  .height(),
+              line->height());
+    EXPECT_EQ(form->WalkState()->toolTip().contains("записан целиком"),
+              c.noted);
+  }
 }
 
 TEST_F(Saving, TheMenuOffersSavingAfterCopying) {

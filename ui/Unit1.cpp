@@ -9,6 +9,7 @@
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/plotlibrary.h"
+#include "ui/tablefile.h"
 #include "ui/tablesave.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
@@ -238,8 +239,9 @@ void TForm1::BuildGrid() {
 }
 
 void TForm1::BuildStateLine() {
-  // The free corner under «Выход»: no control moves for it.
-  walkState_ = Place(new QLabel(this), 8, 264, 128, 44);
+  // The free corner under «Выход», four short lines: no control moves for
+  // it.
+  walkState_ = Place(new QLabel(this), 8, 259, 128, 52);
   walkState_->setObjectName("walkState");
   walkState_->setWordWrap(true);
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -363,14 +365,19 @@ void TForm1::Button1Click(TObject *) {
 }
 
 void TForm1::ShowWalkState() {
-  const QString walk = WalkNote();
   const QString save = savedSinceWalk_ ? SaveNote() : QString();
+  // A save follows only a walk that has ended: one that ended whole needs
+  // no word on it then, and the save's lines have its room.
+  const QString walk = WalkNote(save.isEmpty());
   walkState_->setText(save.isEmpty() ? walk : walk + '\n' + save);
   walkState_->setToolTip(
       save.isEmpty() ? QString() : QDir::toNativeSeparators(save_->FileName()));
+  if (!save.isEmpty() && !SheetNote().isEmpty())
+    walkState_->setToolTip(walkState_->toolTip() + '\n' +
+                           QString::fromUtf8(uitext::kSheetRowsTip));
 }
 
-QString TForm1::WalkNote() const {
+QString TForm1::WalkNote(bool sayCompleted) const {
   using Outcome = TableWalk::Outcome;
   const Outcome outcome = walk_->LastOutcome();
   if (outcome == Outcome::None)
@@ -385,6 +392,10 @@ QString TForm1::WalkNote() const {
     return QString::fromUtf8(withX).arg(
         QString::fromStdString(ShortestText(x, separator_)));
   };
+  const QString count = QString::fromUtf8(uitext::kStateRows)
+                            .arg(QLocale::system().toString(rows));
+  if (outcome == Outcome::Completed && rows > 0 && !sayCompleted)
+    return count;
   QString how;
   if (outcome == Outcome::Completed)
     how = QString::fromUtf8(rows > 0 ? uitext::kStateCompleted
@@ -395,9 +406,7 @@ QString TForm1::WalkNote() const {
     how = atLastX(uitext::kStateErrorAfter, uitext::kStateError);
   else
     how = QString::fromUtf8(uitext::kStateOutOfMemory);
-  return QString::fromUtf8(uitext::kStateRows)
-             .arg(QLocale::system().toString(rows)) +
-         ", " + how;
+  return count + ", " + how;
 }
 
 QString TForm1::SaveNote() const {
@@ -406,7 +415,7 @@ QString TForm1::SaveNote() const {
   case Outcome::Running:
     return QString::fromUtf8(uitext::kStateSaving);
   case Outcome::Written:
-    return QString::fromUtf8(uitext::kStateSaved);
+    return QString::fromUtf8(uitext::kStateSaved) + SheetNote();
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
   case Outcome::Failed:
@@ -415,6 +424,15 @@ QString TForm1::SaveNote() const {
     break;
   }
   return {};
+}
+
+QString TForm1::SheetNote() const {
+  // The file is whole; a spreadsheet opens no more rows than a sheet has.
+  constexpr qsizetype kSheetRows = 1048576;
+  if (save_->LastOutcome() != TableSave::Outcome::Written ||
+      csvLines_ <= kSheetRows)
+    return {};
+  return '\n' + QString::fromUtf8(uitext::kStateSheetRows);
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }
@@ -478,14 +496,18 @@ void TForm1::SaveTable() {
     throw EWindowBusy(uitext::kSaveWhileWalking);
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
   const SaveChoice choice =
-      askFileName_ ? askFileName_() : AskSaveFile(this, saveFolder_);
+      askFileName_ ? askFileName_() : AskSaveFile(this, saveMemory_);
   if (choice.fileName.isEmpty())
     return;
   if (walk_->Running()) // started before the dialog, still going
     throw EWindowBusy(uitext::kSaveWhileWalking);
   const bool wholeTable = !StringGrid1->SelectsSeveralCells();
+  auto lines = StringGrid1->LinesForFile(wholeTable, choice.fullValues);
+  csvLines_ = FormatForName(choice.fileName) == TableFileFormat::Csv
+                  ? lines->LineCount()
+                  : 0;
   save_->Start(choice.fileName, QString::fromStdString(separator_),
-               StringGrid1->LinesForFile(wholeTable, choice.fullValues));
+               std::move(lines));
   savedSinceWalk_ = true;
   ShowWalkState();
 }

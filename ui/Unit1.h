@@ -150,8 +150,11 @@ private:
   void AddGridActions();
 
   void ShowWalkState();
-  QString WalkNote() const;  // the rows of the last walk, how it ended
+  // The rows of the last walk and how it ended; of a walk that completed
+  // with rows, its rows alone unless `sayCompleted`.
+  QString WalkNote(bool sayCompleted = true) const;
   QString SaveNote() const;  // the last save, since that walk
+  QString SheetNote() const; // a line more for a CSV longer than a sheet
   QString WhyNoRows() const; // the plot's words for a table without rows
   // Shows the table's rows in the plot window, made if need be.
   void PlotRows();
@@ -164,8 +167,9 @@ private:
   PlotView *plot_ = nullptr;
   QLabel *walkState_;
   bool savedSinceWalk_ = false; // a save began after the last walk did
+  qsizetype csvLines_ = 0;      // the lines of that save, if it is CSV
   std::function<SaveChoice()> askFileName_;
-  QString saveFolder_; // of the last save, while the program runs
+  SaveMemory saveMemory_; // of the last save, while the program runs
 };
 
 extern TForm1 *Form1;

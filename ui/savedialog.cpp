@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 struct Filter {
@@ -51,17 +53,24 @@ void ReadableColumns(QFileDialog &dialog) {
 
 } // namespace
 
-SaveChoice AskSaveFile(QWidget *parent, QString &folder) {
+SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory) {
   QFileDialog dialog(parent, QString::fromUtf8(uitext::kSaveTitle),
-                     StartFolder(folder));
+                     StartFolder(memory.folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList names;
   for (const Filter &filter : kFilters)
     names << QString::fromUtf8(filter.name);
   dialog.setNameFilters(names);
-  dialog.setDefaultSuffix(kFilters[0].suffix);
-  dialog.selectFile(QString::fromUtf8(uitext::kSaveDefaultName));
+  // The kind chosen last, and a name of its type.
+  const auto kind = std::max<qsizetype>(names.indexOf(memory.kind), 0);
+  dialog.selectNameFilter(names[kind]);
+  const QString suffix = kFilters[kind].suffix;
+  dialog.setDefaultSuffix(suffix);
+  QString name = QString::fromUtf8(uitext::kSaveDefaultName);
+  if (!suffix.isEmpty())
+    name = QFileInfo(name).completeBaseName() + '.' + suffix;
+  dialog.selectFile(name);
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                    [&dialog, names](const QString &name) {
                      const auto i = names.indexOf(name);
@@ -72,7 +81,9 @@ SaveChoice AskSaveFile(QWidget *parent, QString &folder) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return {};
   const QString file = dialog.selectedFiles().front();
-  folder = QFileInfo(file).absolutePath();
+  memory.folder = QFileInfo(file).absolutePath();
   const auto chosen = names.indexOf(dialog.selectedNameFilter());
+  if (chosen >= 0)
+    memory.kind = names[chosen];
   return {file, chosen >= 0 && kFilters[chosen].full};
 }

@@ -2,8 +2,9 @@
 
 // The question SaveTable asks: which file, and whether it takes the cells'
 // texts or their full values. The dialog starts in the user's documents
-// folder, then in the folder of the last save while the program runs, and
-// its columns are wide enough to read.
+// folder with CSV of the cells' texts, then, while the program runs, in the
+// folder of the last save with the kind of file chosen there (its type and
+// values), and its columns are wide enough to read.
 
 #include <QString>
 
@@ -17,6 +18,12 @@ struct SaveChoice {
   bool fullValues;  // each number the shortest text that reads back as it
 };
 
-// Asks in a modal save dialog over `parent`; `folder` is where it starts
-// (the documents folder when empty) and becomes the chosen file's folder.
-SaveChoice AskSaveFile(QWidget *parent, QString &folder);
+// What the dialog remembers from one save to the next.
+struct SaveMemory {
+  QString folder; // where it starts; the documents folder when empty
+  QString kind;   // the kind of file chosen; the first kind when empty
+};
+
+// Asks in a modal save dialog over `parent`, as `memory` says, and keeps
+// the folder and the kind of file chosen in it.
+SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory);

@@ -72,11 +72,19 @@ inline constexpr char kStateError[] = "остановлено ошибкой";
 inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
 inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
 // Then, on a line of its own, the last save since that walk (the file's
-// path is the line's tooltip).
+// path is the line's tooltip); the walk's line is then its rows alone
+// when it completed.
 inline constexpr char kStateSaving[] = "идёт запись файла…";
 inline constexpr char kStateSaved[] = "файл записан";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
+// Then, for a CSV of more lines than a spreadsheet's sheet has, a line of
+// its own, and its words in full in the tooltip.
+inline constexpr char kStateSheetRows[] =
+    "лист вмещает лишь 1\u00a0048\u00a0576 строк";
+inline constexpr char kSheetRowsTip[] =
+    "Электронные таблицы читают из CSV только первые 1\u00a0048\u00a0576 "
+    "строк; сам файл записан целиком.";
 
 // The progress of a long walk, or a long save: the dialog's title, the rows
 // so far (of how many), the time left and the share done; %1 and %2 the
