@@ -11,6 +11,14 @@
 //                             picture: W x H, or its minimum size
 //   --dark                    under Fusion's dark palette, as a dark
 //                             desktop gives it
+//   --progress FILE.png       the whole screen some seconds into the walk,
+//                             its progress dialog up (a walk that long)
+//   --save-progress FILE.png  the same some seconds into the save (--save)
+//   --progress-after MS       how long into them (default 3000)
+//   --save-dialog FILE.png    the whole screen with the save dialog as it
+//                             opens a second time, after a save through it
+//                             chose tab-separated full values (into
+//                             FILE.png's folder)
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. A message box the window shows (a field it cannot read
@@ -29,6 +37,8 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -113,6 +123,31 @@ void AnswerMessageBoxes() {
   timer->start(200);
 }
 
+// The whole screen into `path` once `ms` have passed, while `going` holds:
+// a task's progress dialog, say.
+void GrabScreenDuring(const QString &path, int ms, std::function<bool()> going,
+                      const char *what) {
+  QTimer::singleShot(ms, [path, going, what] {
+    if (!going())
+      Fail(QString("the %1 ended before its picture").arg(what));
+    Save(Form1->screen()->grabWindow(0), path);
+  });
+}
+
+// Answers the save dialog the next time it opens: `answer` gets it.
+void AnswerSaveDialog(std::function<void(QFileDialog &)> answer) {
+  auto *timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (auto *dialog =
+            qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(*dialog);
+    }
+  });
+  timer->start(100);
+}
+
 // Runs the steps one after another, `ms` apart, from the event loop.
 void RunSteps(std::vector<std::function<void()>> steps, int ms) {
   auto shared =
@@ -146,6 +181,15 @@ int main(int argc, char *argv[]) {
                      "the plot window's size, WxH or min, for its picture",
                      "size"});
   options.addOption({"dark", "under Fusion's dark palette"});
+  options.addOption(
+      {"progress", "the screen during the walk, its progress shown", "png"});
+  options.addOption({"save-progress",
+                     "the screen during the save, its progress shown", "png"});
+  options.addOption(
+      {"progress-after", "how long into the walk or save, in ms", "ms"});
+  options.addOption({"save-dialog",
+                     "the screen with the save dialog opened a second time",
+                     "png"});
   options.addPositionalArgument("window", "the window's picture");
   options.process(application);
   if (options.isSet("dark")) {
@@ -157,6 +201,9 @@ int main(int argc, char *argv[]) {
     return i < paths.size() ? paths[i] : QString();
   };
   const QString windowPath = paths.isEmpty() ? "screenshot.png" : paths[0];
+  const int progressAfter = options.isSet("progress-after")
+                                ? options.value("progress-after").toInt()
+                                : 3000;
 
   application.Execute([&] {
     Application->Initialize();
@@ -173,22 +220,54 @@ int main(int argc, char *argv[]) {
         if (options.isSet(name))
           edit->setText(options.value(name));
       Form1->Button1->click();
+      if (options.isSet("progress"))
+        GrabScreenDuring(
+            options.value("progress"), progressAfter,
+            [] { return Form1->Walking(); }, "walk");
     });
+    // After the walk: a save waits for its rows, the picture for the file.
+    const auto wait = [](bool going, void (TForm1::*ended)()) {
+      if (!going)
+        return;
+      QEventLoop loop;
+      QObject::connect(Form1, ended, &loop, &QEventLoop::quit);
+      loop.exec();
+    };
+    if (options.isSet("save-dialog"))
+      steps.push_back([&] {
+        wait(Form1->Walking(), &TForm1::WalkEnded);
+        // The first save picks a kind of file and a folder; the dialog
+        // opens the second time with both.
+        const QString folder =
+            QFileInfo(options.value("save-dialog")).absolutePath();
+        AnswerSaveDialog([folder](QFileDialog &dialog) {
+          dialog.setDirectory(folder);
+          dialog.selectNameFilter(
+              "Текст с табуляциями, полные значения (*.tsv *.txt)");
+          dialog.selectFile("screenshot-table.tsv");
+          static_cast<QDialog &>(dialog).accept();
+        });
+        Form1->SetFileNameQuestion(nullptr);
+        Form1->Handle([] { Form1->SaveTable(); });
+        wait(Form1->Saving(), &TForm1::SaveEnded);
+        AnswerSaveDialog([&](QFileDialog &dialog) {
+          QTimer::singleShot(800, &dialog, [&dialog, &options] {
+            Save(Form1->screen()->grabWindow(0), options.value("save-dialog"));
+            static_cast<QDialog &>(dialog).reject();
+          });
+        });
+        Form1->Handle([] { Form1->SaveTable(); });
+      });
     if (options.isSet("save"))
       steps.push_back([&] {
-        // After the walk: a save waits for its rows, the picture for the
-        // file.
-        const auto wait = [](bool going, void (TForm1::*ended)()) {
-          if (!going)
-            return;
-          QEventLoop loop;
-          QObject::connect(Form1, ended, &loop, &QEventLoop::quit);
-          loop.exec();
-        };
         wait(Form1->Walking(), &TForm1::WalkEnded);
         const QString file = options.value("save");
         Form1->SetFileNameQuestion([file] { return SaveChoice(file); });
         Form1->Handle([] { Form1->SaveTable(); });
+        if (options.isSet("save-progress"))
+          GrabScreenDuring(
+              options.value("save-progress"), progressAfter,
+              [] { return Form1->Saving(); }, "save");
         wait(Form1->Saving(), &TForm1::SaveEnded);
       });
     steps.push_back([&] {
