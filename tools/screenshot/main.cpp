@@ -12,7 +12,8 @@
 //   --dark                    under Fusion's dark palette, as a dark
 //                             desktop gives it
 //   --progress FILE.png       the whole screen some seconds into the walk,
-//                             its progress dialog up (a walk that long)
+//                             its progress dialog up (a walk that long), and
+//                             then its «Отмена»
 //   --save-progress FILE.png  the same some seconds into the save (--save)
 //   --progress-after MS       how long into them (default 3000)
 //   --save-dialog FILE.png    the whole screen with the save dialog as it
@@ -42,6 +43,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyleFactory>
@@ -124,13 +126,17 @@ void AnswerMessageBoxes() {
 }
 
 // The whole screen into `path` once `ms` have passed, while `going` holds:
-// a task's progress dialog, say.
+// a task's progress dialog, say, which is then cancelled if `cancel`.
 void GrabScreenDuring(const QString &path, int ms, std::function<bool()> going,
-                      const char *what) {
-  QTimer::singleShot(ms, [path, going, what] {
+                      const char *what, bool cancel = false) {
+  QTimer::singleShot(ms, [path, going, what, cancel] {
     if (!going())
       Fail(QString("the %1 ended before its picture").arg(what));
     Save(Form1->screen()->grabWindow(0), path);
+    if (cancel)
+      for (QProgressDialog *dialog : Form1->findChildren<QProgressDialog *>())
+        if (dialog->isVisible())
+          dialog->cancel();
   });
 }
 
@@ -223,7 +229,7 @@ int main(int argc, char *argv[]) {
       if (options.isSet("progress"))
         GrabScreenDuring(
             options.value("progress"), progressAfter,
-            [] { return Form1->Walking(); }, "walk");
+            [] { return Form1->Walking(); }, "walk", true);
     });
     // After the walk: a save waits for its rows, the picture for the file.
     const auto wait = [](bool going, void (TForm1::*ended)()) {
