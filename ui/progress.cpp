@@ -112,6 +112,8 @@ TaskProgress::~TaskProgress() {
 void TaskProgress::Update(double fraction, std::int64_t rows,
                           std::int64_t ofRows) {
   const qint64 now = clock_.elapsed();
+  rows_ = rows;
+  ofRows_ = ofRows;
   if (!dialog_ && now >= delayMs_)
     Show();
   // The bar and the label themselves, and only now and then: the dialog's
@@ -166,7 +168,8 @@ void TaskProgress::Show() {
   label_ = new QLabel(dialog_);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   dialog_->setLabel(label_);
-  label_->setText(Label(0, -1, -1));
+  // Sized for the lines it will show.
+  label_->setText(Label(0, rows_, ofRows_));
   dialog_->setCancelButtonText(uitext::kCancel);
   bar_ = new QProgressBar(dialog_);
   bar_->setRange(0, kSteps);

@@ -63,6 +63,7 @@ private:
   QElapsedTimer clock_;
   qint64 nextBar_ = 0;
   qint64 nextTimeLeft_ = 0;
+  std::int64_t rows_ = -1, ofRows_ = -1; // as the last Update() gave them
   QString timeLeft_; // the line shown, renewed once a second
 };
 
