@@ -44,6 +44,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyleFactory>
@@ -136,7 +137,8 @@ void GrabScreenDuring(const QString &path, int ms, std::function<bool()> going,
     if (cancel)
       for (QProgressDialog *dialog : Form1->findChildren<QProgressDialog *>())
         if (dialog->isVisible())
-          dialog->cancel();
+          for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            button->click(); // «Отмена», as a user clicks it
   });
 }
 
