@@ -18,8 +18,8 @@
 //   --progress-after MS       how long into them (default 3000)
 //   --save-dialog FILE.png    the whole screen with the save dialog as it
 //                             opens a second time, after a save through it
-//                             chose tab-separated full values (into
-//                             FILE.png's folder)
+//                             chose tab-separated full values (into a
+//                             temporary folder)
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. A message box the window shows (a field it cannot read
@@ -35,12 +35,14 @@
 #include "ui/plot/plotwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -48,6 +50,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -244,15 +247,21 @@ int main(int argc, char *argv[]) {
     if (options.isSet("save-dialog"))
       steps.push_back([&] {
         wait(Form1->Walking(), &TForm1::WalkEnded);
-        // The first save picks a kind of file and a folder; the dialog
-        // opens the second time with both.
-        const QString folder =
-            QFileInfo(options.value("save-dialog")).absolutePath();
-        AnswerSaveDialog([folder](QFileDialog &dialog) {
-          dialog.setDirectory(folder);
-          dialog.selectNameFilter(
-              "Текст с табуляциями, полные значения (*.tsv *.txt)");
-          dialog.selectFile("screenshot-table.tsv");
+        // The first save picks a kind of file, as a user picks it in the
+        // list, and a folder of its own; the dialog opens the second time
+        // there with that kind.
+        static QTemporaryDir folder;
+        AnswerSaveDialog([](QFileDialog &dialog) {
+          dialog.setDirectory(folder.path());
+          if (auto *kinds = dialog.findChild<QComboBox *>("fileTypeCombo")) {
+            const int kind = kinds->findText(
+                "Текст с табуляциями, полные значения (*.tsv *.txt)");
+            kinds->setCurrentIndex(kind);
+            emit kinds->activated(kind);
+            emit kinds->textActivated(kinds->itemText(kind));
+          }
+          if (auto *name = dialog.findChild<QLineEdit *>("fileNameEdit"))
+            name->setText("таблица.tsv");
           static_cast<QDialog &>(dialog).accept();
         });
         Form1->SetFileNameQuestion(nullptr);
