@@ -526,7 +526,7 @@ TEST_F(Plot, AnEmptyPlotSaysWhy) {
     // The open plot redraws when the walk ends.
     const auto boxes = watch.Expecting([&] { Compute(c.a, c.b, c.h, "1"); });
     EXPECT_EQ(boxes.size(), c.message ? 1u : 0u);
-    EXPECT_EQ(plot->Note()->text(), c.note);
+    EXPECT_EQ(plot->Note()->text().replace(QChar(0xA0), ' '), c.note);
   }
 }
 

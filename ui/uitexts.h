@@ -65,7 +65,7 @@ inline constexpr char kStateRows[] = "Строк: %1";
 inline constexpr char kStateRunning[] = "идёт вычисление…";
 inline constexpr char kStateCompleted[] = "вычисление завершено";
 // A walk that gave no row: its first x, a, is not below b + h.
-inline constexpr char kStateNoRowDue[] = "a не меньше b + h";
+inline constexpr char kStateNoRowDue[] = "a не меньше b\u00a0+\u00a0h";
 inline constexpr char kStateCancelled[] = "вычисление отменено";
 inline constexpr char kStateCancelledAt[] = "отменено после x = %1";
 inline constexpr char kStateError[] = "остановлено ошибкой";
