@@ -14,7 +14,11 @@
 // about 5·10^7 rows: at most 9 bytes of added peak
 // memory per data row, here after earlier clicks (memory_bench counts a
 // fresh process, as a user sees it). The grid: a copy of a million rows within
-// a quarter of their bare walk, and no memory per row of its own.
+// a quarter of their bare walk (Ctrl+A, Ctrl+C until the clipboard holds the
+// text), and no memory per row of its own. The window's save of 9 456 692
+// rows (a = 0, b = 1, h = 0,0000001, n = 10), the whole table into a file:
+// at most 0.5 of their bare walk with the cells' texts, 0.8 with full
+// values.
 
 #include "bench/knownx.h"
 #include "parallel/cpus.h"
@@ -27,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QClipboard>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
@@ -36,9 +41,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,6 +61,7 @@ struct Fields {
 constexpr Fields kMillionRows{"0", "1", "0,000001", "10"};
 constexpr Fields kLongRows{"-0,9", "0,9", "0,0001", "1000"};
 constexpr Fields kNoRows{"0", "0", "1", "10"};
+constexpr Fields kNineMillionRows{"0", "1", "0,0000001", "10"};
 
 // One figure for the summary at the end.
 struct Ratio {
@@ -233,11 +241,25 @@ void FillMillionRows() {
   Click();
 }
 
+// Ctrl+A and Ctrl+C in the grid, and the event loop until the clipboard
+// holds the new text.
+void CopyEverything(TStringGrid *grid) {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  QEventLoop loop;
+  const auto held = QObject::connect(clipboard, &QClipboard::dataChanged, &loop,
+                                     &QEventLoop::quit);
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  if (clipboard->text().isEmpty())
+    loop.exec();
+  QObject::disconnect(held);
+}
+
 void CopyMillionRows(benchmark::State &state) {
   FillMillionRows();
-  window->StringGrid1->selectAll();
   for (auto _ : state)
-    window->StringGrid1->CopySelection();
+    CopyEverything(window->StringGrid1);
   window->StringGrid1->clearSelection();
 }
 BENCHMARK(CopyMillionRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -252,8 +274,7 @@ void CopyAgainstBareWalk(benchmark::State &state) {
     const auto start = Clock::now();
     BareWalk(kMillionRows);
     const auto walked = Clock::now();
-    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-    grid->CopySelection();
+    CopyEverything(grid);
     const auto copied = Clock::now();
     walkSeconds += std::chrono::duration<double>(walked - start).count();
     copySeconds += std::chrono::duration<double>(copied - walked).count();
@@ -271,6 +292,56 @@ BENCHMARK(CopyAgainstBareWalk)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);
+
+// The window's save of the whole table of 9 456 692 rows into a file (CSV
+// for the cells' texts, tab-separated for full values), against the bare
+// serial walk of the same rows, in turns; the file goes after each.
+void SaveAgainstBareWalk(benchmark::State &state, bool full, const char *goal) {
+  if (window->StringGrid1->RowCount() != 9456693) {
+    SetFields(kNineMillionRows);
+    Click();
+  }
+  window->StringGrid1->clearSelection();
+  const QString path = QString::fromStdString(
+      (std::filesystem::temp_directory_path() /
+       ("window-bench-" + std::to_string(getpid()) + (full ? ".tsv" : ".csv")))
+          .string());
+  window->SetFileNameQuestion([&] { return SaveChoice(path, full); });
+  double walkSeconds = 0, saveSeconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    BareWalk(kNineMillionRows);
+    const auto walked = Clock::now();
+    QEventLoop loop;
+    QObject::connect(window, &TForm1::SaveEnded, &loop, &QEventLoop::quit);
+    window->Handle([] { window->SaveTable(); });
+    if (window->Saving())
+      loop.exec();
+    const auto saved = Clock::now();
+    std::filesystem::remove(path.toStdString());
+    walkSeconds += std::chrono::duration<double>(walked - start).count();
+    saveSeconds += std::chrono::duration<double>(saved - walked).count();
+    state.SetIterationTime(
+        std::chrono::duration<double>(saved - walked).count());
+  }
+  window->SetFileNameQuestion(nullptr);
+  state.counters["rows"] = window->StringGrid1->RowCount() - 1;
+  state.counters["walk ms"] = 1e3 * walkSeconds / state.iterations();
+  state.counters["save/walk"] = saveSeconds / walkSeconds;
+  Record({std::string("save of 9 456 692 rows, ") +
+              (full ? "full values" : "cells' texts") + ", " +
+              std::to_string(UsableCpus()) + " usable CPUs",
+          saveSeconds / walkSeconds, goal});
+  ShrinkTable();
+}
+BENCHMARK_CAPTURE(SaveAgainstBareWalk, texts, false, "0.5")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(SaveAgainstBareWalk, full_values, true, "0.8")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Rows that cost nothing to hold, so that what a grid grown over them
 // takes is the grid's own.
