@@ -2,49 +2,36 @@
 
 #include "app/commandplot.h"
 
-#include "tabulation/errors.h"
-#include "tabulation/rowtexts.h"
-#include "tabulation/series.h"
-#include "tabulation/texts.h"
+#include "parallel/cpus.h"
+#include "table/tablefile.h"
+#include "table/walkfile.h"
+#include "tabulation/walkfields.h"
+#include "ui/forms/application.h"
+#include "ui/forms/formtexts.h"
 #include "ui/identity.h"
-#include "ui/tablefile.h"
 #include "ui/uitexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QStringList>
-#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
-#include <optional>
+#include <new>
 #include <string>
 
 namespace {
 
 enum Status { kWritten = 0, kStopped = 1, kBadInput = 2 };
 
-// The window's header cells without the spaces that place them on screen,
-// as a saved file has them.
-const QStringList kHeader = {"x", "Y(x)", "S(x)", "| Y(x)-S(x) |"};
-
-void Say(const std::string &text) {
-  std::fputs(text.c_str(), stderr);
+void Say(const QString &text) {
+  std::fputs(text.toUtf8().constData(), stderr);
   std::fputc('\n', stderr);
 }
 
-// A field's text read as Button1Click reads it, the field named before an
-// error.
-template <typename Convert>
-auto Read(const QString &text, const char *name, const Convert &convert) {
-  try {
-    return convert(text.toStdString());
-  } catch (const std::exception &e) {
-    throw EConvertError(std::string(uitext::kFieldPrefix) + name + ": " +
-                        e.what());
-  }
+// An option's name as it is written on the command line: -a, --save.
+QString Written(const QString &name) {
+  return (name.size() == 1 ? "-" : "--") + name;
 }
 
 } // namespace
@@ -55,11 +42,7 @@ int RunCommandLine(int argc, char *argv[]) {
   const auto application = CommandLineApplication(argc, argv);
   QCoreApplication::setApplicationName(identity::kApplicationName);
   QCoreApplication::setApplicationVersion(SERIES_TABLE_VERSION);
-  // Qt's own words in --help ("Usage", "Options") in Russian too.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::Russian), "qtbase", "_",
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&qtTexts);
+  LoadQtTexts(); // Qt's own words in --help ("Usage", "Options") in Russian
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromUtf8(uitext::kCliDescription));
@@ -76,85 +59,75 @@ int RunCommandLine(int argc, char *argv[]) {
   parser.addOptions({a, b, h, n, save, full});
   AddPlotOptions(parser);
   if (!parser.parse(QCoreApplication::arguments())) {
-    Say(parser.errorText().toStdString());
+    const QStringList unknown = parser.unknownOptionNames();
+    Say(unknown.isEmpty() ? parser.errorText()
+                          : QString::fromUtf8(uitext::kCliUnknown)
+                                .arg(Written(unknown.front())));
     return kBadInput;
   }
   if (parser.isSet("help")) {
     std::fputs(parser.helpText().toUtf8().constData(), stdout);
     return kWritten;
   }
-  if (parser.isSet("version")) {
+  if (parser.isSet("version"))
     parser.showVersion(); // exits
+  if (const QStringList extra = parser.positionalArguments();
+      !extra.isEmpty()) {
+    Say(QString::fromUtf8(uitext::kCliExtra).arg(extra.front()));
+    return kBadInput;
   }
   for (const auto *needed : {&a, &b, &h, &n})
     if (!parser.isSet(*needed)) {
       Say(QString::fromUtf8(uitext::kCliMissing)
-              .arg(needed->names().front())
-              .toStdString());
+              .arg(Written(needed->names().front())));
       return kBadInput;
     }
   if (!parser.isSet(save) && !WantsPlot(parser)) {
-    Say(uitext::kCliNothingToWrite);
+    Say(QString::fromUtf8(uitext::kCliNothingToWrite));
     return kBadInput;
   }
   if (!PlotOptionsValid(parser))
     return kBadInput;
 
+  // The fields read as the window reads them, and refused as it refuses
+  // them: before any row, and with no file.
   const std::string separator = QLocale::system().decimalPoint().toStdString();
-  float va, vb, vh;
-  std::int32_t vn;
+  WalkRequest walk;
   try {
-    const auto single = [&](const std::string &text) {
-      return RoundToSingle(StrToFloat(text, separator), separator);
-    };
-    va = Read(parser.value(a), "a", single);
-    vb = Read(parser.value(b), "b", single);
-    vh = Read(parser.value(h), "h", single);
-    vn = Read(parser.value(n), "n",
-              [](const std::string &text) { return StrToInt(text); });
+    walk = ReadWalkFields(
+        {parser.value(a).toStdString(), parser.value(b).toStdString(),
+         parser.value(h).toStdString(), parser.value(n).toStdString()},
+        separator);
   } catch (const std::exception &e) {
-    Say(e.what());
+    Say(QString::fromUtf8(e.what()));
     return kBadInput;
   }
 
-  const bool fullValues = parser.isSet(full);
-  std::optional<std::string> stopped;
-  const auto lines = [&](const std::function<bool(const QStringList &)> &line) {
-    if (!line(kHeader))
-      return false;
-    try {
-      SeriesWalk walk(va, vb, vh, vn, separator);
-      TSeriesRow row;
-      QStringList cells;
-      while (walk.Next(row)) {
-        cells.clear();
-        for (int col = 0; col < 4; ++col)
-          cells << QString::fromStdString(
-              fullValues ? FullValueText(row, col, separator)
-                         : CellText(row, col, separator));
-        if (!line(cells))
-          return false;
-      }
-    } catch (const std::bad_alloc &) {
-      throw;
-    } catch (const std::exception &e) {
-      stopped = e.what(); // the rows before it are the file's
-    }
-    return true;
-  };
-  const int plotted = WritePlotIfAsked(parser, va, vb, vh, vn, separator);
+  const int plotted =
+      WritePlotIfAsked(parser, walk.a, walk.b, walk.h, walk.n, separator);
   if (!parser.isSet(save))
     return plotted;
+  const QString file = parser.value(save);
+  const LineStyle style{FormatForName(file),
+                        parser.isSet(full) ? CellValues::FullValues
+                                           : CellValues::Texts,
+                        separator};
+  WalkFileOutcome written;
   try {
-    SaveTableFile(parser.value(save), QString::fromStdString(separator), lines);
+    written = WriteWalkFile(file, walk, style, UsableCpus());
+  } catch (const std::bad_alloc &) {
+    Say(QString::fromUtf8(formtext::kOutOfMemory));
+    return kStopped;
   } catch (const std::exception &e) {
-    if (stopped)
-      Say(*stopped);
-    Say(e.what());
+    Say(QString::fromUtf8(e.what()));
     return kStopped;
   }
-  if (stopped) {
-    Say(*stopped);
+  if (written.error != nullptr) {
+    try {
+      std::rethrow_exception(written.error);
+    } catch (const std::exception &e) { // the rows before it are the file's
+      Say(QString::fromUtf8(e.what()));
+    }
     return kStopped;
   }
   return plotted;

@@ -1,10 +1,10 @@
 #include "app/commandplot.h"
 
 #include "parallel/cpus.h"
+#include "table/seriestable.h"
 #include "tabulation/walkengine.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/plotlibrary.h"
-#include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
 #include <QApplication>
@@ -135,7 +135,7 @@ int WritePlotIfAsked(const QCommandLineParser &parser, float a, float b,
   const QString file = parser.value(kPlot);
   try {
     NeedMemory(kPlotWindowBytes, uitext::kNoMemoryForPlot);
-    SeriesTable table(separator);
+    SeriesTable table(SpareForRows);
     const std::exception_ptr stopped = WalkInto(table, a, b, h, n, separator);
     const std::unique_ptr<PlotView> plot(MakePlotWindow(nullptr));
     // A walk without rows says why, as the window's plot does.

@@ -153,6 +153,10 @@ std::string FillsTheField(std::string_view text, long long limit) {
          "пропасть";
 }
 
+std::string InField(std::string_view field, std::string_view what) {
+  return "Поле " + std::string(field) + ": " + std::string(what);
+}
+
 std::string YBeyondSingle(float x, std::string_view separator) {
   return Overflow("Y(x) выходит за пределы одинарной точности", x, separator);
 }

@@ -28,6 +28,8 @@ std::string BeyondSingle(long double value, std::string_view separator);
 // A text as long as its field can hold, `limit` characters: a longer one
 // would have been cut to it.
 std::string FillsTheField(std::string_view text, long long limit);
+// What was wrong with the field named `field` (a, b, h or n).
+std::string InField(std::string_view field, std::string_view what);
 
 // Stopping a walk.
 std::string YBeyondSingle(float x, std::string_view separator);

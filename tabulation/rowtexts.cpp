@@ -26,14 +26,31 @@ std::string CellText(const TSeriesRow &row, int column,
 
 std::string FullValueText(const TSeriesRow &row, int column,
                           std::string_view decimalSeparator) {
+  std::string text;
+  AppendFullValueText(row, column, decimalSeparator, text);
+  return text;
+}
+
+void AppendCellText(const TSeriesRow &row, int column,
+                    std::string_view decimalSeparator, std::string &out) {
+  // A cell's text is short: it mostly fits a string's own buffer, no heap.
+  out += CellText(row, column, decimalSeparator);
+}
+
+void AppendFullValueText(const TSeriesRow &row, int column,
+                         std::string_view decimalSeparator, std::string &out) {
   switch (column) {
   case 0:
-    return ShortestText(row.x, decimalSeparator);
+    AppendShortestText(row.x, decimalSeparator, out);
+    break;
   case 1:
-    return ShortestText(row.y, decimalSeparator);
+    AppendShortestText(row.y, decimalSeparator, out);
+    break;
   case 2:
-    return ShortestText(row.s, decimalSeparator);
+    AppendShortestText(row.s, decimalSeparator, out);
+    break;
   default:
-    return ShortestText(row.diff, decimalSeparator);
+    AppendShortestText(row.diff, decimalSeparator, out);
+    break;
   }
 }

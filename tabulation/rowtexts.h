@@ -21,3 +21,9 @@ std::string CellText(const TSeriesRow &row, int column,
 // The shortest text that gives back the stored value of one cell exactly.
 std::string FullValueText(const TSeriesRow &row, int column,
                           std::string_view decimalSeparator);
+
+// The same texts appended to `out`, for the lines of a file or a copy.
+void AppendCellText(const TSeriesRow &row, int column,
+                    std::string_view decimalSeparator, std::string &out);
+void AppendFullValueText(const TSeriesRow &row, int column,
+                         std::string_view decimalSeparator, std::string &out);

@@ -11,3 +11,9 @@
 std::string ShortestText(float value, std::string_view decimalSeparator);
 std::string ShortestText(double value, std::string_view decimalSeparator);
 std::string ShortestText(long double value, std::string_view decimalSeparator);
+
+// The same text appended to `out`: no string of its own.
+void AppendShortestText(float value, std::string_view decimalSeparator,
+                        std::string &out);
+void AppendShortestText(double value, std::string_view decimalSeparator,
+                        std::string &out);

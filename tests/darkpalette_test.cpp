@@ -159,7 +159,7 @@ TEST_F(DarkPalette, TheTablesSelectionMutedRowAndStateLineRead) {
   // A walk without rows keeps row 1 of the walk before, muted: less than
   // the text, but readable.
   Compute("1", "0");
-  ASSERT_TRUE(form->Table().HoldsKeptRow());
+  ASSERT_TRUE(form->Table().HoldsStaleRow());
   const QColor muted = cells.color(QPalette::Disabled, QPalette::Text);
   ExpectReads(muted, base, Cell(1, 1));
   EXPECT_LT(ContrastRatio(muted, base),

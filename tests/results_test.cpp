@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,11 +39,7 @@ protected:
 
   QString TipAt(int col, int row) { return ::TipAt(*grid, col, row); }
 
-  QString CopiedWith(const std::function<void()> &copy) {
-    QGuiApplication::clipboard()->clear();
-    copy();
-    return QGuiApplication::clipboard()->text();
-  }
+  QString Copied() { return CopyWithKeys(*form); }
 
   DialogWatch watch;
   std::unique_ptr<TForm1> form;
@@ -51,21 +48,29 @@ protected:
 
 TEST_F(Results, CtrlCCopiesTheSelectedCellsAsTabSeparatedLines) {
   Select(2, 1, 3, 2);
-  const QString copied = CopiedWith(
-      [&] { QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier); });
-  EXPECT_EQ(copied, "0,019869\t0,019869\n0,044348\t0,044348\n");
+  EXPECT_EQ(Copied(), "0,019869\t0,019869\n0,044348\t0,044348\n");
+  // With nothing selected there is nothing to copy.
+  grid->clearSelection();
+  EXPECT_EQ(Copied(), "");
 }
 
+// The copy's header line is the file's: the cells' names without the
+// spaces that place them on screen, where they stay.
 TEST_F(Results, SelectingEverythingCopiesTheHeaderLineToo) {
-  const QString copied = CopiedWith([&] {
-    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-    grid->CopySelection();
-  });
-  const QStringList lines = copied.split('\n');
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  const QStringList lines = Copied().split('\n');
   ASSERT_EQ(lines.size(), 12); // header, ten rows, and the end of the last
-  EXPECT_EQ(lines[0], "      x\t     Y(x)\t     S(x)\t | Y(x)-S(x) |");
+  EXPECT_EQ(lines[0], "x\tY(x)\tS(x)\t| Y(x)-S(x) |");
   EXPECT_EQ(lines[1], "0,1\t0,004992\t0,004992\t0,000000");
   EXPECT_EQ(lines[10], "1,0\t0,438825\t0,437643\t0,001182");
+  const QStringList shown = {grid->Cells(0, 0), grid->Cells(1, 0),
+                             grid->Cells(2, 0), grid->Cells(3, 0)};
+  EXPECT_EQ(shown, QStringList({"      x", "     Y(x)", "     S(x)",
+                                " | Y(x)-S(x) |"}));
+  // A header click selects a column: its line of the header comes along.
+  QTest::mouseClick(grid->Header()->viewport(), Qt::LeftButton, {},
+                    QPoint(grid->Header()->sectionViewportPosition(2) + 5, 5));
+  EXPECT_TRUE(Copied().startsWith("S(x)\n0,004992\n0,019869\n"));
 }
 
 TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
@@ -73,7 +78,7 @@ TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
                     grid->CellRect(0, 1).center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     grid->CellRect(3, 2).center());
-  EXPECT_EQ(grid->SelectedText(), "0,1\t\t\t\n\t\t\t0,000000\n");
+  EXPECT_EQ(Copied(), "0,1\t\t\t\n\t\t\t0,000000\n");
 }
 
 TEST_F(Results, HoverShowsTheFullValue) {
@@ -101,7 +106,7 @@ TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
   ASSERT_TRUE(folder.isValid());
   const QString saved = folder.filePath("t.tsv");
   form->SetFileNameQuestion([&] { return saved; });
-  const QString header = "      x\t     Y(x)\t     S(x)\t | Y(x)-S(x) |\n";
+  const QString header = "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n";
   const QString rowOne = GridRow(*grid, 1).join(' ');
   const QRect cell = grid->CellRect(1, 1);
   const QImage fresh = grid->viewport()->grab(cell).toImage();
@@ -126,9 +131,9 @@ TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
 
     // Row 1 is every data row there is: a copy of it has the header alone.
     Select(1, 1, 1, 2);
-    EXPECT_EQ(grid->SelectedText(), "     Y(x)\t     S(x)\n");
+    EXPECT_EQ(Copied(), "Y(x)\tS(x)\n");
     grid->selectAll();
-    EXPECT_EQ(grid->SelectedText(), header);
+    EXPECT_EQ(Copied(), header);
     grid->clearSelection();
     form->SaveTable();
     WaitForSave(*form);

@@ -3,6 +3,7 @@
 // by the memory budget) reads back bit for bit as the serial walk's rows, in
 // its numbers, its copied texts and its plot.
 
+#include "table/rowstore.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 #include "tabulation/texts.h"
@@ -13,7 +14,6 @@
 #include "ui/Unit1.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/plot/decimation.h"
-#include "ui/rowstore.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ int FirstDifference(const SeriesTable &table,
 // What Ctrl+A and a copy give for `rows`: the header line, then a line of
 // texts per row.
 QString CopyOf(const std::vector<TSeriesRow> &rows, int count) {
-  QString text = "      x\t     Y(x)\t     S(x)\t | Y(x)-S(x) |\n";
+  QString text = "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n";
   for (int i = 0; i < count; ++i) {
     const auto cells = CellTexts(rows[static_cast<std::size_t>(i)], ",");
     for (std::size_t c = 0; c < cells.size(); ++c)
@@ -102,7 +102,7 @@ protected:
     EXPECT_EQ(FirstDifference(table, rows), -1);
 
     QTest::keyClick(form->StringGrid1, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(form->StringGrid1->SelectedText() == CopyOf(rows, count));
+    EXPECT_TRUE(CopyWithKeys(*form) == CopyOf(rows, count));
     form->StringGrid1->clearSelection();
 
     const auto fromTable = ThinRows(
@@ -196,7 +196,7 @@ TEST_F(Table, WalkStoppedByTheBudgetKeepsTheSerialWalksFirstRows) {
 TEST(RowStore, PutThatFindsNoRoomLeavesTheRowsAsTheyWere) {
   const std::vector<TSeriesRow> rows =
       SerialRows({"0", "0,2", "0,000001", "1"});
-  RowStore store;
+  RowStore store(SpareForRows);
   store.SetStep(RoundToSingle(StrToFloat("0,000001", ","), ","));
   // Room for two chunks.
   static const RowStore *held = nullptr;

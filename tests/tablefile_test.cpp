@@ -1,12 +1,12 @@
 // Saving the table under a comma locale: what the file holds next to what a
 // copy gives, CSV quoting, and saves that fail.
 
+#include "table/tablefile.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
-#include "ui/tablefile.h"
-#include "ui/tablesave.h"
+#include "ui/linestask.h"
 
 #include <gtest/gtest.h>
 
@@ -45,29 +45,60 @@ QByteArray ReadAll(const QString &path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(TableFile, CsvQuotesWhatWouldSplitAField) {
+// A line's fields: tab-separated, or CSV whose delimiter is the one the
+// decimal separator leaves free, and which quotes a field that would split
+// (here only a separator as odd as a quote or a delimiter can make one).
+TEST(TableFile, LinesKeepTheirFieldsApart) {
+  const TSeriesRow row{0.5f, -0.25f, 2.0f, 2.25};
   struct Case {
-    QStringList cells;
-    QChar delimiter;
-    QString line;
+    LineFormat format;
+    CellValues values;
+    const char *separator;
+    const char *header, *line;
   };
   const Case cases[] = {
-      {{"0,1", "0,004992"}, ';', "0,1;0,004992\r\n"},
-      {{"a;b", "say \"hi\"", "two\nlines", "cr\r"},
-       ';',
-       "\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";\"cr\r\"\r\n"},
-      {{"0.1", "1,5", " | Y(x)-S(x) |"}, ',', "0.1,\"1,5\", | Y(x)-S(x) |\r\n"},
-      {{"", ""}, ';', ";\r\n"},
+      {LineFormat::TabSeparated, CellValues::Texts, ",",
+       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n",
+       "0,5\t-0,250000\t2,000000\t2,250000\n"},
+      {LineFormat::Csv, CellValues::Texts, ",", "x;Y(x);S(x);| Y(x)-S(x) |\r\n",
+       "0,5;-0,250000;2,000000;2,250000\r\n"},
+      {LineFormat::Csv, CellValues::FullValues, ".",
+       "x,Y(x),S(x),| Y(x)-S(x) |\r\n", "0.5,-0.25,2,2.25\r\n"},
+      {LineFormat::Csv, CellValues::FullValues, "\"",
+       "x,Y(x),S(x),| Y(x)-S(x) |\r\n",
+       "\"0\"\"5\",\"-0\"\"25\",2,\"2\"\"25\"\r\n"},
+      {LineFormat::Csv, CellValues::FullValues, ",;",
+       "x,Y(x),S(x),| Y(x)-S(x) |\r\n", "\"0,;5\",\"-0,;25\",2,\"2,;25\"\r\n"},
+      {LineFormat::TabSeparated, CellValues::FullValues, "\xd9\xab",
+       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n",
+       "0\xd9\xab"
+       "5\t-0\xd9\xab"
+       "25\t2\t2\xd9\xab"
+       "25\n"},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(FileLine(c.cells, TableFileFormat::Csv, c.delimiter), c.line);
-  EXPECT_EQ(FileLine({"a", "b;c"}, TableFileFormat::TabSeparated, ';'),
-            "a\tb;c\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    const LineWriter writer({c.format, c.values, c.separator});
+    std::string bytes;
+    writer.Header(bytes);
+    writer.Row(row, LineWriter::kAllCells, bytes);
+    EXPECT_EQ(bytes, std::string(c.header) + c.line);
+    // The same line as a copy's UTF-16 text.
+    std::u16string text;
+    writer.Row(row, LineWriter::kAllCells, text);
+    EXPECT_EQ(QString::fromStdU16String(text), QString::fromUtf8(c.line));
+  }
+  // A scattered selection leaves the cells outside it empty.
+  const LineWriter two({LineFormat::Csv, CellValues::Texts, ","}, 1, 2);
+  std::string line;
+  two.Row(row, 0b10, line);
+  two.Row(row, 0, line);
+  EXPECT_EQ(line, ";2,000000\r\n;\r\n");
   EXPECT_EQ(CsvDelimiter(","), ';');
   EXPECT_EQ(CsvDelimiter("."), ',');
-  EXPECT_EQ(FormatForName("/tmp/t.CSV"), TableFileFormat::Csv);
-  EXPECT_EQ(FormatForName("/tmp/t.tsv"), TableFileFormat::TabSeparated);
-  EXPECT_EQ(FormatForName("/tmp/csv"), TableFileFormat::TabSeparated);
+  EXPECT_EQ(FormatForName("/tmp/t.CSV"), LineFormat::Csv);
+  EXPECT_EQ(FormatForName("/tmp/t.tsv"), LineFormat::TabSeparated);
+  EXPECT_EQ(FormatForName("/tmp/csv"), LineFormat::TabSeparated);
 }
 
 class Saving : public ::testing::Test {
@@ -93,7 +124,7 @@ protected:
 
   QString Copied() {
     QTest::keyClick(form->StringGrid1, Qt::Key_A, Qt::ControlModifier);
-    const QString text = form->StringGrid1->SelectedText();
+    const QString text = CopyWithKeys(*form);
     form->StringGrid1->clearSelection();
     return text;
   }
@@ -103,17 +134,15 @@ protected:
   std::unique_ptr<TForm1> form;
 };
 
+// Ctrl+A, Ctrl+C and Ctrl+S: the copy and the file hold the same lines,
+// the header line the same too.
 TEST_F(Saving, AFileHoldsWhatTheCopyGives) {
-  // The copy's lines, the header's cells without their padding spaces.
   const QString everything = Copied(); // header and ten rows
-  QStringList lines = everything.split('\n', Qt::SkipEmptyParts);
-  QStringList header = lines[0].split('\t');
-  for (QString &cell : header)
-    cell = cell.trimmed();
-  lines[0] = header.join('\t');
+  const QStringList lines = everything.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 11);
   const QString tsv = folder.filePath("table.tsv");
   EXPECT_TRUE(SaveWithKeys(tsv).empty());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(tsv)), lines.join('\n') + '\n');
+  EXPECT_EQ(QString::fromUtf8(ReadAll(tsv)), everything);
 
   const QString csv = folder.filePath("table.csv");
   EXPECT_TRUE(SaveWithKeys(csv).empty());
@@ -126,7 +155,7 @@ TEST_F(Saving, AFileHoldsWhatTheCopyGives) {
   // With several cells selected, the selection alone, as Ctrl+C takes it.
   form->StringGrid1->Select(QPoint(1, 2), QPoint(2, 3)); // grid rows 2 and 3
   EXPECT_TRUE(SaveWithKeys(tsv).empty());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(tsv)), form->StringGrid1->SelectedText());
+  EXPECT_EQ(QString::fromUtf8(ReadAll(tsv)), CopyWithKeys(*form));
   EXPECT_EQ(ReadAll(tsv), "0,019869\t0,019869\n0,044348\t0,044348\n");
 }
 
@@ -360,7 +389,10 @@ TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
     const QStringList state =
         form->WalkState()->text().replace(QChar(0xA0), ' ').split('\n');
     ASSERT_GE(state.size(), 2);
-    QStringList lines = {"Строк: 1 048 577", "файл записан"};
+    const qsizetype rows = c.selectedRows > 0 ? c.selectedRows : c.lines - 1;
+    QStringList lines = {
+        "Строк: 1 048 577",
+        "в файле: " + QLocale().toString(rows).replace(QChar(0xA0), ' ')};
     if (c.noted)
       lines << "лист вмещает лишь 1 048 576 строк";
     EXPECT_EQ(state, lines);
@@ -423,13 +455,16 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
             QStringList{"kept.tsv"});
 }
 
-// Holds the window's save before line `at` until the test opens it, or it
-// goes: a test that fails meanwhile lets the save end rather than hang.
+// Holds the window's save before the batch of lines that starts at line
+// `at` or after it, until the test opens it, or it goes: a test that fails
+// meanwhile lets the save end rather than hang.
 class SaveGate {
 public:
-  SaveGate(TForm1 &form, qsizetype at) : form_(form) {
-    form.Save().SetLineHook([this, at](qsizetype line) {
-      if (line == at) {
+  SaveGate(TForm1 &form, std::int64_t at) : form_(form) {
+    form.Save().SetLineHook([this, at](std::int64_t lines) {
+      if (lines >= at && !held_) {
+        held_ = true;
+        heldAt_ = lines;
         reached_.release();
         if (!open_.try_acquire_for(std::chrono::seconds(60)))
           ADD_FAILURE() << "the save was held for good";
@@ -443,14 +478,18 @@ public:
   }
   bool Reached() { return reached_.try_acquire_for(std::chrono::seconds(60)); }
   void Open() { open_.release(); }
+  // The lines taken when the save was held, once Reached().
+  std::int64_t HeldAt() const { return heldAt_; }
 
 private:
   TForm1 &form_;
+  bool held_ = false; // on the save's thread
+  std::int64_t heldAt_ = 0;
   std::binary_semaphore reached_{0}, open_{0};
 };
 
-// The save of a table of some 90 000 rows, into `path`, held at its sixth
-// line with its progress dialog up.
+// The save of a table of some 90 000 rows, into `path`, held after its
+// first batch of lines with its progress dialog up.
 class HeldSave : public Saving {
 protected:
   void SetUp() override {
@@ -467,7 +506,7 @@ protected:
     }
     form->SetProgressDelay(0);
     form->SetFileNameQuestion([this] { return path; });
-    gate = std::make_unique<SaveGate>(*form, 5);
+    gate = std::make_unique<SaveGate>(*form, 1);
     form->SaveTable(); // returns with the file on its way
     ASSERT_TRUE(gate->Reached());
     ASSERT_TRUE(form->Saving());
@@ -490,7 +529,8 @@ TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   QProgressDialog *progress = Progress();
   EXPECT_EQ(progress->windowTitle(), "Запись файла");
   // The lines written so far, of all of them.
-  const QString written = "Строк: 5 из " + QLocale().toString(rows + 1) + '\n';
+  const QString written = "Строк: " + QLocale().toString(gate->HeldAt()) +
+                          " из " + QLocale().toString(rows + 1) + '\n';
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return progress->labelText().startsWith(written); }, 10000))
       << progress->labelText().toStdString();
@@ -525,7 +565,7 @@ TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   buttons[0]->click();
   gate->Open();
   ASSERT_TRUE(WaitForSave(*form));
-  EXPECT_EQ(form->Save().LastOutcome(), TableSave::Outcome::Cancelled);
+  EXPECT_EQ(form->Save().LastOutcome(), LinesTask::Outcome::Cancelled);
   EXPECT_EQ(ReadAll(path), "the old table\n");
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"t.tsv"});
   EXPECT_TRUE(form->WalkState()->text().endsWith("\nзапись файла отменена"));
@@ -538,7 +578,8 @@ TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   form->SaveTable();
   ASSERT_TRUE(WaitForSave(*form));
   EXPECT_EQ(ReadAll(path).count('\n'), rows + 1);
-  EXPECT_TRUE(form->WalkState()->text().endsWith("\nфайл записан"))
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nв файле: " +
+                                                 QLocale().toString(rows)))
       << form->WalkState()->text().toStdString();
   EXPECT_EQ(form->WalkState()->toolTip(), QDir::toNativeSeparators(path));
   form->Button1->click();
@@ -552,7 +593,7 @@ TEST_F(HeldSave, ClosingTheWindowWaitsForTheFile) {
   EXPECT_TRUE(form->isVisible()) << "the close waits for the file";
   gate->Open();
   ASSERT_TRUE(WaitForSave(*form));
-  EXPECT_EQ(form->Save().LastOutcome(), TableSave::Outcome::Written);
+  EXPECT_EQ(form->Save().LastOutcome(), LinesTask::Outcome::Done);
   const QByteArray file = ReadAll(path);
   EXPECT_EQ(file.count('\n'), rows + 1);
   QStringList last;

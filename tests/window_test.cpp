@@ -333,7 +333,10 @@ TEST_F(Window, FieldKeepsAnyTextAndRefusesOneItMayHaveCut) {
   }
 }
 
+// Refused before the walk, as a field that is no number: the table stays
+// as it was.
 TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
+  Compute();
   struct Case {
     QString h, says;
   };
@@ -350,7 +353,9 @@ TEST_F(Window, StepThatCannotMoveXIsRefusedQuotingWhatWasTyped) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(c.says))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(form->StringGrid1->RowCount(), 2);
+    EXPECT_EQ(form->StringGrid1->RowCount(), 11);
+    EXPECT_EQ(Rows(), kDefaultRows);
+    EXPECT_EQ(form->WalkState()->text(), "Строк: 10, вычисление завершено");
   }
 }
 

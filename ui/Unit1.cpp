@@ -1,21 +1,24 @@
 #include "ui/Unit1.h"
 
+#include "parallel/cpus.h"
+#include "table/tablefile.h"
+#include "table/tablelines.h"
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
 #include "tabulation/shortest.h"
-#include "tabulation/texts.h"
-#include "ui/forms/gridcopy.h"
+#include "tabulation/walkfields.h"
+#include "ui/forms/griderrors.h"
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
+#include "ui/linestask.h"
 #include "ui/plotlibrary.h"
-#include "ui/tablefile.h"
-#include "ui/tablesave.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -85,44 +88,20 @@ QLineEdit *MakeEdit(QWidget *parent, const QString &text, int top) {
 
 // A field's text as typed. A field cuts a text longer than its maxLength()
 // silently, so one that fills the field may have lost its end: refused
-// rather than read as a different number.
-std::string FieldText(const QLineEdit *edit) {
+// rather than read as a different number, the field to mend it in.
+std::string FieldText(TForm &form, QLineEdit *edit, const char *name) {
   const QString text = edit->text();
-  if (text.size() >= edit->maxLength())
-    throw EConvertError(
-        message::FillsTheField(text.toStdString(), edit->maxLength()));
+  if (text.size() >= edit->maxLength()) {
+    form.FocusAfterMessage(edit);
+    throw EConvertError(message::InField(
+        name, message::FillsTheField(text.toStdString(), edit->maxLength())));
+  }
   return text.toStdString();
 }
 
-// A field's conversion of its text, with the field's name put before any
-// error; the field gets the focus back once its message is closed.
-template <typename Convert>
-auto ReadField(QLineEdit *edit, const char *name, const Convert &convert) {
-  const auto prefixed = [edit, name](const std::exception &e) {
-    if (auto *form = qobject_cast<TForm *>(edit->window()))
-      form->FocusAfterMessage(edit);
-    return std::string(uitext::kFieldPrefix) + name + ": " + e.what();
-  };
-  try {
-    return convert(FieldText(edit));
-  } catch (const EConvertError &e) {
-    throw EConvertError(prefixed(e));
-  } catch (const ERangeError &e) {
-    throw ERangeError(prefixed(e));
-  }
-}
-
-float ReadSingle(QLineEdit *edit, const char *name,
-                 const std::string &separator) {
-  return ReadField(edit, name, [&](const std::string &text) {
-    return RoundToSingle(StrToFloat(text, separator), separator);
-  });
-}
-
-std::int32_t ReadInteger(QLineEdit *edit, const char *name) {
-  return ReadField(edit, name,
-                   [](const std::string &text) { return StrToInt(text); });
-}
+// The threads a save or a copy makes its lines on, the one that takes them
+// among them.
+int LineThreads() { return ThreadsWithinBudget(UsableCpus() + 1); }
 
 // The picture of the two formulas, built into the program.
 QImage TaskPicture() {
@@ -176,7 +155,7 @@ QString DefaultText(const char *text, const std::string &separator) {
 
 TForm1::TForm1(QWidget *parent)
     : TForm(parent), separator_(QLocale::system().decimalPoint().toStdString()),
-      table_(separator_) {
+      table_(SpareForRows), gridRows_(table_, separator_) {
   const MakingControls making;
   SetIdentity();
   BuildFields();
@@ -231,11 +210,12 @@ void TForm1::BuildButtons() {
 
 void TForm1::BuildGrid() {
   StringGrid1 = Place(new TStringGrid(this), 144, 8, 289, 289);
-  StringGrid1->SetRowSource(&table_);
+  StringGrid1->SetRowSource(&gridRows_);
   StringGrid1->SetRowCount(11);
   StringGrid1->setAccessibleName(QString::fromUtf8(uitext::kGridName));
   StringGrid1->setAccessibleDescription(
       QString::fromUtf8(uitext::kGridDescription));
+  StringGrid1->SetCopyCommand([this] { CopyCells(); });
 }
 
 void TForm1::BuildStateLine() {
@@ -263,17 +243,25 @@ void TForm1::BuildWalkAndSave() {
     if (plot_ != nullptr && plot_->isVisible())
       Handle([this] { PlotRows(); });
   });
-  // A save's progress stands over the table: «Вычислить» stays in reach,
-  // and says why it waits.
-  save_ = std::make_unique<TableSave>(this, StringGrid1);
-  connect(save_.get(), &TableSave::Ended, this, [this] {
+  // A save's progress, and a copy's, stand over the table: «Вычислить»
+  // stays in reach, and says why it waits.
+  save_ = std::make_unique<LinesTask>(this, uitext::kWritingFile, StringGrid1);
+  connect(save_.get(), &LinesTask::Ended, this, [this] {
     ShowWalkState();
     emit SaveEnded();
     // A close that waited goes on, unless the file failed: its message
     // comes next, and the rows are still to be saved.
     if (std::exchange(closeAfterSave_, false) &&
-        save_->LastOutcome() != TableSave::Outcome::Failed)
+        save_->LastOutcome() != LinesTask::Outcome::Failed)
       close();
+  });
+  copy_ = std::make_unique<LinesTask>(this, uitext::kCopyingCells, StringGrid1);
+  connect(copy_.get(), &LinesTask::Ended, this, [this] {
+    if (copy_->LastOutcome() == LinesTask::Outcome::Done)
+      QGuiApplication::clipboard()->setText(std::exchange(copiedText_, {}));
+    copiedText_ = QString();
+    ShowWalkState();
+    emit CopyEnded();
   });
 }
 
@@ -342,11 +330,18 @@ void TForm1::Button1Click(TObject *) {
     return; // one walk at a time: a click or Enter meanwhile starts nothing
   if (save_->Running()) // the file is written from the rows there are
     throw EWindowBusy(uitext::kWalkWhileSaving);
+  if (copy_->Running()) // and so is the copy's text
+    throw EWindowBusy(uitext::kWalkWhileCopying);
 
-  const float a = ReadSingle(Edit3, "a", separator_);
-  const float b = ReadSingle(Edit1, "b", separator_);
-  const float h = ReadSingle(Edit2, "h", separator_);
-  const std::int32_t n = ReadInteger(Edit4, "n");
+  // A field the walk is refused for gets the focus back, its text selected,
+  // once its message is closed.
+  QLineEdit *const fields[] = {Edit3, Edit1, Edit2, Edit4};
+  const WalkRequest walk = ReadWalkFields(
+      {FieldText(*this, Edit3, "a"), FieldText(*this, Edit1, "b"),
+       FieldText(*this, Edit2, "h"), FieldText(*this, Edit4, "n")},
+      separator_, [&](WalkField field) {
+        FocusAfterMessage(fields[static_cast<int>(field)]);
+      });
 
   StringGrid1->SetRowCount(2);
   // What was selected was the old table: a copy or a save after this walk
@@ -355,24 +350,27 @@ void TForm1::Button1Click(TObject *) {
   // The old rows go before the walk needs memory for new ones; row 1 keeps
   // its texts until the first row replaces them.
   table_.Truncate(1);
-  table_.KeepForNextWalk();
-  StringGrid1->Flush(); // row 1 shows as kept at once
+  table_.LeaveRowForNextWalk();
+  StringGrid1->Flush(); // row 1 shows as stale at once
   HoldMemoryReserve();
   // The walk goes on in the event loop (ui/tablewalk.*).
-  walk_->Start(a, b, h, n, separator_, Edit2->text().toStdString());
-  savedSinceWalk_ = false; // its file holds the rows before
+  walk_->Start(walk.a, walk.b, walk.h, walk.n, separator_, walk.typedStep);
+  lastAction_ = Action::None; // a file or a copy made before holds old rows
   ShowWalkState();
 }
 
 void TForm1::ShowWalkState() {
-  const QString save = savedSinceWalk_ ? SaveNote() : QString();
-  // A save follows only a walk that has ended: one that ended whole needs
-  // no word on it then, and the save's lines have its room.
-  const QString walk = WalkNote(save.isEmpty());
-  walkState_->setText(save.isEmpty() ? walk : walk + '\n' + save);
-  walkState_->setToolTip(
-      save.isEmpty() ? QString() : QDir::toNativeSeparators(save_->FileName()));
-  if (!save.isEmpty() && !SheetNote().isEmpty())
+  const QString action = lastAction_ == Action::Save   ? SaveNote()
+                         : lastAction_ == Action::Copy ? CopyNote()
+                                                       : QString();
+  // A save or a copy follows only a walk that has ended: one that ended
+  // whole needs no word on it then, and the action's lines have its room.
+  const QString walk = WalkNote(action.isEmpty());
+  walkState_->setText(action.isEmpty() ? walk : walk + '\n' + action);
+  walkState_->setToolTip(lastAction_ == Action::Save
+                             ? QDir::toNativeSeparators(savedFile_)
+                             : QString());
+  if (lastAction_ == Action::Save && !SheetNote().isEmpty())
     walkState_->setToolTip(walkState_->toolTip() + '\n' +
                            QString::fromUtf8(uitext::kSheetRowsTip));
 }
@@ -410,12 +408,14 @@ QString TForm1::WalkNote(bool sayCompleted) const {
 }
 
 QString TForm1::SaveNote() const {
-  using Outcome = TableSave::Outcome;
+  using Outcome = LinesTask::Outcome;
   switch (save_->LastOutcome()) {
   case Outcome::Running:
     return QString::fromUtf8(uitext::kStateSaving);
-  case Outcome::Written:
-    return QString::fromUtf8(uitext::kStateSaved) + SheetNote();
+  case Outcome::Done:
+    return QString::fromUtf8(uitext::kStateSaved)
+               .arg(QLocale::system().toString(savedRows_)) +
+           SheetNote();
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
   case Outcome::Failed:
@@ -428,11 +428,29 @@ QString TForm1::SaveNote() const {
 
 QString TForm1::SheetNote() const {
   // The file is whole; a spreadsheet opens no more rows than a sheet has.
-  constexpr qsizetype kSheetRows = 1048576;
-  if (save_->LastOutcome() != TableSave::Outcome::Written ||
+  constexpr std::int64_t kSheetRows = 1048576;
+  if (save_->LastOutcome() != LinesTask::Outcome::Done ||
       csvLines_ <= kSheetRows)
     return {};
   return '\n' + QString::fromUtf8(uitext::kStateSheetRows);
+}
+
+QString TForm1::CopyNote() const {
+  using Outcome = LinesTask::Outcome;
+  switch (copy_->LastOutcome()) {
+  case Outcome::Running:
+    return QString::fromUtf8(uitext::kStateCopying);
+  case Outcome::Done:
+    return QString::fromUtf8(uitext::kStateCopied)
+        .arg(QLocale::system().toString(copiedRows_));
+  case Outcome::Cancelled:
+    return QString::fromUtf8(uitext::kStateCopyCancelled);
+  case Outcome::Failed:
+    return QString::fromUtf8(uitext::kStateCopyFailed);
+  case Outcome::None:
+    break;
+  }
+  return {};
 }
 
 void TForm1::Button2Click(TObject *) { Close(); }
@@ -466,9 +484,9 @@ void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = MakePlotWindow(this);
-  // A row kept from the walk before is not this walk's: nothing to plot.
-  const SeriesTable none(separator_);
-  plot_->Plot(table_.HoldsKeptRow() ? none : table_, walk_->RowsTerms(),
+  // A stale row of the walk before is not this walk's: nothing to plot.
+  const SeriesTable none;
+  plot_->Plot(table_.HoldsStaleRow() ? none : table_, walk_->RowsTerms(),
               WhyNoRows());
 }
 
@@ -501,18 +519,78 @@ void TForm1::SaveTable() {
     return;
   if (walk_->Running()) // started before the dialog, still going
     throw EWindowBusy(uitext::kSaveWhileWalking);
-  const bool wholeTable = !StringGrid1->SelectsSeveralCells();
-  auto lines = StringGrid1->LinesForFile(wholeTable, choice.fullValues);
-  csvLines_ = FormatForName(choice.fileName) == TableFileFormat::Csv
-                  ? lines->LineCount()
-                  : 0;
-  save_->Start(choice.fileName, QString::fromStdString(separator_),
-               std::move(lines));
-  savedSinceWalk_ = true;
+  const LineStyle style{FormatForName(choice.fileName),
+                        choice.fullValues ? CellValues::FullValues
+                                          : CellValues::Texts,
+                        separator_};
+  std::shared_ptr<const TableLines> lines =
+      LinesOf(StringGrid1->SelectsSeveralCells() ? StringGrid1->CopiedRange()
+                                                 : StringGrid1->WholeRange(),
+              style);
+  csvLines_ = style.format == LineFormat::Csv ? lines->Count() : 0;
+  const int threads = LineThreads();
+  save_->Start(lines->Count(),
+               [lines, threads, file = choice.fileName](
+                   std::stop_token stop, const LinesTaken &taken) {
+                 return WriteTableFile(file, *lines, threads, stop, taken);
+               });
+  savedRows_ = lines->DataRows();
+  savedFile_ = choice.fileName;
+  lastAction_ = Action::Save;
   ShowWalkState();
 }
 
 bool TForm1::Saving() const { return save_->Running(); }
+
+void TForm1::CopyCells() {
+  if (copy_->Running()) {
+    copy_->ShowProgress(); // the text on its way
+    return;
+  }
+  if (StringGrid1->Selection().empty())
+    return;
+  std::shared_ptr<const TableLines> lines =
+      LinesOf(StringGrid1->CopiedRange(),
+              {LineFormat::TabSeparated, CellValues::Texts, separator_});
+  // The text and the batches it is joined from, two bytes a character,
+  // must fit beside the window's headroom: Qt holds the text on the
+  // clipboard afterwards.
+  const double need = double(lines->Count()) *
+                      double(lines->LongestSampledLine()) * 2 * sizeof(QChar);
+  if (need >
+      double(std::min<qint64>(StringGrid1->CopyMemoryLimit(), SpareMemory())))
+    throw ESelectionTooLarge();
+  const int threads = LineThreads();
+  copy_->Start(lines->Count(), [this, lines, threads](std::stop_token stop,
+                                                      const LinesTaken &taken) {
+    try {
+      return MakeText(*lines, threads, copiedText_, stop, taken);
+    } catch (const std::bad_alloc &) {
+      throw ESelectionTooLarge();
+    }
+  });
+  copiedRows_ = lines->DataRows();
+  lastAction_ = Action::Copy;
+  ShowWalkState();
+}
+
+bool TForm1::Copying() const { return copy_->Running(); }
+
+std::unique_ptr<TableLines> TForm1::LinesOf(const GridCopyRange &range,
+                                            const LineStyle &style) const {
+  // The grid's rows are the table's, one down: row 1 shows row 0.
+  const auto box = [](int firstRow, int rows, int firstColumn, int columns) {
+    return CellBox{firstRow - 1, rows, firstColumn, columns};
+  };
+  TableRange lines{
+      range.header,
+      box(range.firstRow, range.rows, range.firstColumn, range.columns),
+      {}};
+  for (const QRect &cells : range.cells)
+    lines.cells.push_back(
+        box(cells.top(), cells.height(), cells.left(), cells.width()));
+  return std::make_unique<TableLines>(table_, std::move(lines), style);
+}
 
 void TForm1::resizeEvent(QResizeEvent *event) {
   // The fields and buttons stay; the table grows right and down; the
@@ -530,6 +608,7 @@ bool TForm1::Walking() const { return walk_->Running(); }
 void TForm1::SetProgressDelay(int ms) {
   walk_->SetProgressDelay(ms);
   save_->SetProgressDelay(ms);
+  copy_->SetProgressDelay(ms);
 }
 
 void TForm1::SetWalkThreads(int threads) { walk_->SetThreads(threads); }
@@ -544,8 +623,10 @@ void TForm1::closeEvent(QCloseEvent *event) {
     return;
   }
   // A walk in flight ends with the window, inside the boundary: even that
-  // may find the memory gone.
+  // may find the memory gone; and so does a copy, whose text would leave
+  // with the program.
   Handle([this] { walk_->Stop(); });
+  copy_->Cancel();
   if (plot_ != nullptr)
     plot_->close();
   TForm::closeEvent(event);

@@ -42,12 +42,13 @@
 // keeps the picture at the bottom across the width, where it widens only
 // until it has its own proportions (ui/forms/image.h).
 
+#include "table/seriestable.h"
 #include "ui/forms/form.h"
 #include "ui/forms/image.h"
 #include "ui/forms/stringgrid.h"
 #include "ui/plotlibrary.h"
 #include "ui/savedialog.h"
-#include "ui/seriestable.h"
+#include "ui/tablegridsource.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +59,10 @@
 #include <memory>
 #include <string>
 
-class TableSave;
+class LinesTask;
+class TableLines;
 class TableWalk;
+struct LineStyle;
 
 class TForm1 : public TForm {
   Q_OBJECT
@@ -106,8 +109,17 @@ public:
   // written no walk starts, and closing the window waits for it.
   void SaveTable();
   bool Saving() const;
-  // The window's save, for tests.
-  TableSave &Save() const { return *save_; }
+  // Copies the selected cells to the clipboard as tab-separated lines,
+  // the header line first when whole columns are selected: Ctrl+C, or
+  // «Копировать» in the table's menu. Returns at once: the text is made
+  // meanwhile and reaches the clipboard whole when CopyEnded() tells; a
+  // long copy shows its progress and can be cancelled. While it is made no
+  // walk starts; closing the window cancels it.
+  void CopyCells();
+  bool Copying() const;
+  // The window's save and copy, for tests.
+  LinesTask &Save() const { return *save_; }
+  LinesTask &Copy() const { return *copy_; }
   // Where SaveTable() gets the file; by default the save dialog. An empty
   // name saves nothing.
   void SetFileNameQuestion(std::function<SaveChoice()> ask) {
@@ -131,6 +143,8 @@ signals:
   // A save has ended: written, cancelled or failed (its message shows after
   // this).
   void SaveEnded();
+  // A copy has ended: its text on the clipboard, cancelled or refused.
+  void CopyEnded();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -155,19 +169,30 @@ private:
   QString WalkNote(bool sayCompleted = true) const;
   QString SaveNote() const;  // the last save, since that walk
   QString SheetNote() const; // a line more for a CSV longer than a sheet
+  QString CopyNote() const;  // the last copy, since that walk
   QString WhyNoRows() const; // the plot's words for a table without rows
+  // The lines of `range` of the grid, with `style`'s texts.
+  std::unique_ptr<TableLines> LinesOf(const GridCopyRange &range,
+                                      const LineStyle &style) const;
   // Shows the table's rows in the plot window, made if need be.
   void PlotRows();
 
   std::string separator_;           // the regional decimal separator, UTF-8
   SeriesTable table_;               // the rows StringGrid1 shows
+  TableGridSource gridRows_;        // through this
   std::unique_ptr<TableWalk> walk_; // fills table_; goes before it
-  std::unique_ptr<TableSave> save_; // reads table_; goes before it
+  QString copiedText_; // made off the GUI thread by copy_, for the clipboard
+  std::unique_ptr<LinesTask> save_; // reads table_; goes before it
+  std::unique_ptr<LinesTask> copy_; // likewise, and writes copiedText_
   bool closeAfterSave_ = false;     // a close waits for the save
   PlotView *plot_ = nullptr;
   QLabel *walkState_;
-  bool savedSinceWalk_ = false; // a save began after the last walk did
-  qsizetype csvLines_ = 0;      // the lines of that save, if it is CSV
+  // What the line under «Выход» tells of after the walk: the last save or
+  // copy begun since it.
+  enum class Action { None, Save, Copy } lastAction_ = Action::None;
+  std::int64_t savedRows_ = 0, copiedRows_ = 0; // of the last save and copy
+  std::int64_t csvLines_ = 0; // the lines of that save, if it is CSV
+  QString savedFile_;
   std::function<SaveChoice()> askFileName_;
   SaveMemory saveMemory_; // of the last save, while the program runs
 };

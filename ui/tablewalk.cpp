@@ -1,12 +1,12 @@
 #include "ui/tablewalk.h"
 
 #include "parallel/cpus.h"
+#include "table/seriestable.h"
 #include "tabulation/walkengine.h"
 #include "ui/forms/form.h"
 #include "ui/forms/outofmemory.h"
 #include "ui/forms/stringgrid.h"
 #include "ui/progress.h"
-#include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
 #include <algorithm>

@@ -16,8 +16,6 @@ inline constexpr char kPlotAction[] = "График";
 inline constexpr char kPlotUnavailable[] =
     "График недоступен: не загружается его библиотека: ";
 inline constexpr char kSaveAction[] = "Сохранить…";
-// Put before an error of a field's conversion: "Поле a: ...".
-inline constexpr char kFieldPrefix[] = "Поле ";
 inline constexpr char kPictureMissing[] =
     "Рисунок с формулами не найден в программе";
 
@@ -42,8 +40,9 @@ inline constexpr char kPictureDescription[] =
 inline constexpr char kStateDescription[] =
     "Итог последнего вычисления и записи в файл";
 
-// The tooltip of row 1 kept from the walk before, which gave no row.
-inline constexpr char kKeptRowNote[] =
+// The tooltip of row 1 left stale from the walk before, when the last walk
+// gave no row.
+inline constexpr char kStaleRowNote[] =
     "Строка предыдущего вычисления: последнее вычисление не дало ни одной "
     "строки";
 
@@ -71,13 +70,17 @@ inline constexpr char kStateCancelledAt[] = "отменено после x = %1"
 inline constexpr char kStateError[] = "остановлено ошибкой";
 inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
 inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
-// Then, on a line of its own, the last save since that walk (the file's
-// path is the line's tooltip); the walk's line is then its rows alone
-// when it completed.
+// Then, on a line of its own, the last save or copy since that walk (a
+// file's path is the line's tooltip); the walk's line is then its rows
+// alone when it completed. %1 the rows (QString::arg).
 inline constexpr char kStateSaving[] = "идёт запись файла…";
-inline constexpr char kStateSaved[] = "файл записан";
+inline constexpr char kStateSaved[] = "в файле: %1";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
+inline constexpr char kStateCopying[] = "идёт копирование…";
+inline constexpr char kStateCopied[] = "в буфере: %1";
+inline constexpr char kStateCopyCancelled[] = "копирование отменено";
+inline constexpr char kStateCopyFailed[] = "ничего не скопировано";
 // Then, for a CSV of more lines than a spreadsheet's sheet has, a line of
 // its own, and its words in full in the tooltip.
 inline constexpr char kStateSheetRows[] =
@@ -86,11 +89,12 @@ inline constexpr char kSheetRowsTip[] =
     "Электронные таблицы читают из CSV только первые 1\u00a0048\u00a0576 "
     "строк; сам файл записан целиком.";
 
-// The progress of a long walk, or a long save: the dialog's title, the rows
-// so far (of how many), the time left and the share done; %1 and %2 the
-// numbers (QString::arg).
+// The progress of a long walk, a long save or a long copy: the dialog's
+// title, the rows so far (of how many), the time left and the share done;
+// %1 and %2 the numbers (QString::arg).
 inline constexpr char kComputingTable[] = "Вычисление таблицы";
 inline constexpr char kWritingFile[] = "Запись файла";
+inline constexpr char kCopyingCells[] = "Копирование ячеек";
 inline constexpr char kProgressRows[] = "Строк: %1";
 inline constexpr char kProgressRowsOf[] = "Строк: %1 из %2";
 inline constexpr char kTimeLeftUnknown[] = "Осталось: оценивается…";
@@ -119,15 +123,9 @@ inline constexpr char kSaveWhileWalking[] =
 inline constexpr char kWalkWhileSaving[] =
     "Таблица ещё записывается в файл: нажмите «Вычислить», когда запись "
     "закончится, или отмените её.";
-// %1 the file, %2 why (QString::arg).
-inline constexpr char kSaveFailed[] = "Не удалось сохранить файл «%1»: %2";
-inline constexpr char kNoFolder[] = "папки «%1» нет"; // %1 the folder
-inline constexpr char kCannotOpen[] = "файл не открывается для записи";
-inline constexpr char kWriteStopped[] =
-    "запись прервалась (нет места на диске?)";
-inline constexpr char kCannotReplace[] =
-    "готовый файл не удалось поставить на место прежнего";
-inline constexpr char kWriteError[] = "ошибка записи";
+inline constexpr char kWalkWhileCopying[] =
+    "Таблица ещё копируется в буфер обмена: нажмите «Вычислить», когда "
+    "копирование закончится, или отмените его.";
 
 // The command line (app/commandline.*).
 inline constexpr char kCliDescription[] =
@@ -143,8 +141,11 @@ inline constexpr char kCliSave[] =
 inline constexpr char kCliFile[] = "файл";
 inline constexpr char kCliFull[] =
     "Полные значения вместо текстов ячеек таблицы.";
-// %1 the option's name (QString::arg).
-inline constexpr char kCliMissing[] = "Не задан параметр -%1";
+// %1 an option as it is written (-a, --save), or an argument
+// (QString::arg).
+inline constexpr char kCliMissing[] = "Не задан параметр %1";
+inline constexpr char kCliUnknown[] = "Неизвестный параметр «%1»";
+inline constexpr char kCliExtra[] = "Лишний аргумент «%1»";
 inline constexpr char kCliPlot[] =
     "Файл графика: .png, .svg или .pdf (с --save или без него).";
 // %1 x %2 the default size, %3 and %4 the least and the most side

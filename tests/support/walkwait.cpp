@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -37,4 +40,16 @@ bool WaitForWalk(TForm1 &form, int timeoutMs) {
 bool WaitForSave(TForm1 &form, int timeoutMs) {
   return WaitUntilEnded(form, &TForm1::Saving, &TForm1::SaveEnded, "save",
                         timeoutMs);
+}
+
+bool WaitForCopy(TForm1 &form, int timeoutMs) {
+  return WaitUntilEnded(form, &TForm1::Copying, &TForm1::CopyEnded, "copy",
+                        timeoutMs);
+}
+
+QString CopyWithKeys(TForm1 &form) {
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(form.StringGrid1, Qt::Key_C, Qt::ControlModifier);
+  WaitForCopy(form);
+  return QGuiApplication::clipboard()->text();
 }

@@ -4,7 +4,11 @@
 #include "ui/forms/formtexts.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
+#include <cstring>
 #include <malloc.h>
 
 TApplication *Application = nullptr;
@@ -20,7 +24,39 @@ int &OneMallocArena(int &argc) {
   return argc;
 }
 
+// The few words Qt's Russian translation leaves in English.
+class MissingQtTexts : public QTranslator {
+public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char *context, const char *sourceText, const char *,
+                    int) const override {
+    if (context == nullptr || sourceText == nullptr ||
+        std::strcmp(context, formtext::kQtIconProviderContext) != 0)
+      return {};
+    for (const auto &[english, russian] : formtext::kQtIconProviderTexts)
+      if (std::strcmp(sourceText, english) == 0)
+        return QString::fromUtf8(russian);
+    return {};
+  }
+};
+
 } // namespace
+
+void LoadQtTexts() {
+  static bool loaded = false;
+  if (loaded || QCoreApplication::instance() == nullptr)
+    return;
+  loaded = true;
+  auto *translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QLocale::Russian), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+  QCoreApplication::installTranslator(
+      new MissingQtTexts(QCoreApplication::instance()));
+}
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(OneMallocArena(argc), argv) {

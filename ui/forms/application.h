@@ -51,3 +51,9 @@ private:
 };
 
 extern TApplication *Application;
+
+// Qt's own texts in Russian, like the program's: its translation of its
+// standard buttons, dialogs and command-line help, and the few words it
+// leaves in English. Once per process, for any application object, the
+// command line's too; the first form loads them itself.
+void LoadQtTexts();

@@ -1,14 +1,13 @@
 #include "ui/forms/form.h"
 
+#include "ui/forms/application.h"
 #include "ui/forms/formtexts.h"
 #include "ui/forms/outofmemory.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -17,23 +16,6 @@
 namespace {
 
 constexpr auto kDesignFace = "MS Sans Serif";
-
-// The few words Qt's Russian translation leaves in English.
-class MissingQtTexts : public QTranslator {
-public:
-  using QTranslator::QTranslator;
-  bool isEmpty() const override { return false; }
-  QString translate(const char *context, const char *sourceText, const char *,
-                    int) const override {
-    if (context == nullptr || sourceText == nullptr ||
-        std::strcmp(context, formtext::kQtIconProviderContext) != 0)
-      return {};
-    for (const auto &[english, russian] : formtext::kQtIconProviderTexts)
-      if (std::strcmp(sourceText, english) == 0)
-        return QString::fromUtf8(russian);
-    return {};
-  }
-};
 
 // Once per application: a Linux face for the design's font, and Qt's own
 // Russian texts for standard buttons, like the rest of the window.
@@ -46,14 +28,7 @@ void PrepareApplication() {
   QFont::insertSubstitutions(
       kDesignFace,
       {"Liberation Sans", "Arimo", "DejaVu Sans", "Arial", "Helvetica"});
-  auto *translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(QLocale::Russian), "qtbase", "_",
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(translator);
-  else
-    delete translator;
-  QCoreApplication::installTranslator(
-      new MissingQtTexts(QCoreApplication::instance()));
+  LoadQtTexts();
 }
 
 } // namespace

@@ -54,14 +54,14 @@ bool GridCells::SetText(int col, int row, const QString &text) {
   return true;
 }
 
-int GridCells::KeptRows() const {
-  if (source_ == nullptr || source_->KeptNote().isEmpty())
+int GridCells::StaleRows() const {
+  if (source_ == nullptr || source_->StaleNote().isEmpty())
     return 0;
   return std::min(source_->RowCount(), rows_ - 1);
 }
 
-QString GridCells::KeptNote() const {
-  return source_ != nullptr ? source_->KeptNote() : QString();
+QString GridCells::StaleNote() const {
+  return source_ != nullptr ? source_->StaleNote() : QString();
 }
 
 bool GridCells::FromSource(int row) const {

@@ -38,11 +38,11 @@ public:
   // The source's full value behind a data cell, empty where the cell shows
   // a written text or the source has no such row.
   QString FullValue(int col, int row) const;
-  // The data rows 1 .. KeptRows() that show rows the source kept from an
-  // earlier fill (gridrowsource.h), and its note on them; 0 and empty
-  // while the source's rows are its data.
-  int KeptRows() const;
-  QString KeptNote() const;
+  // The data rows 1 .. StaleRows() that show the source's stale rows, left
+  // from an earlier fill (gridrowsource.h), and its note on them; 0 and
+  // empty while the source's rows are its data.
+  int StaleRows() const;
+  QString StaleNote() const;
   // Returns false (and writes nothing) outside the grid.
   bool SetText(int col, int row, const QString &text);
 

@@ -32,9 +32,10 @@ GridCopy::GridCopy(const GridCells &cells, const GridSelection &selection,
   if (firstRow_ == 1 && box_.bottom() == cells.Rows() - 1)
     firstRow_ = 0;
   lines_ = box_.bottom() - firstRow_ + 1;
-  if (const int kept = cells.KeptRows(); kept > 0) {
+  if (const int stale = cells.StaleRows(); stale > 0) {
     const int firstData = std::max(firstRow_, 1);
-    const int skip = std::max(0, std::min(kept, box_.bottom()) - firstData + 1);
+    const int skip =
+        std::max(0, std::min(stale, box_.bottom()) - firstData + 1);
     lines_ -= skip;
     if (firstRow_ == 0)
       skipped_ = skip;
@@ -47,8 +48,8 @@ bool GridCopy::Selected(int col, int row) const {
   return all_ || row == 0 || selection_.Contains(col, row);
 }
 
-bool GridCopy::Visit(const std::function<bool(const QStringList &cells)> &line,
-                     Texts how) const {
+bool GridCopy::Visit(
+    const std::function<bool(const QStringList &cells)> &line) const {
   QStringList texts;
   std::u16string text;
   for (qsizetype i = 0; i < lines_; ++i) {
@@ -59,16 +60,6 @@ bool GridCopy::Visit(const std::function<bool(const QStringList &cells)> &line,
         texts.append(QString());
         continue;
       }
-      if (row == 0 && how != Texts::Shown) {
-        texts.append(cells_.Text(col, row).trimmed());
-        continue;
-      }
-      if (how == Texts::FullValues) {
-        if (QString full = cells_.FullValue(col, row); !full.isEmpty()) {
-          texts.append(std::move(full));
-          continue;
-        }
-      }
       text.clear();
       cells_.AppendText(col, row, text);
       texts.append(QString::fromUtf16(text.data(), qsizetype(text.size())));
@@ -77,6 +68,20 @@ bool GridCopy::Visit(const std::function<bool(const QStringList &cells)> &line,
       return false;
   }
   return true;
+}
+
+GridCopyRange GridCopy::Range() const {
+  GridCopyRange range;
+  if (lines_ == 0)
+    return range;
+  range.header = firstRow_ == 0;
+  range.firstRow = RowOf(range.header ? 1 : 0);
+  range.rows = int(lines_) - (range.header ? 1 : 0);
+  range.firstColumn = box_.left();
+  range.columns = box_.width();
+  if (!all_)
+    range.cells = selection_.Rects();
+  return range;
 }
 
 void GridCopy::AppendLines(qsizetype first, qsizetype last,

@@ -5,12 +5,13 @@
 // tab-separated, the cells of the box outside a scattered selection empty,
 // and the header row first when the box spans every data row (whole
 // columns: Ctrl+A, a header click). With `orWholeTable`, no selection
-// means the whole table with its header row. Rows the source kept from an
-// earlier fill (gridrowsource.h) are not data: no line holds them.
+// means the whole table with its header row. The source's stale rows, left
+// from an earlier fill (gridrowsource.h), are not data: no line holds them.
 //
 // Both readings of the lines, one at a time (Visit) and as one text built
-// on all cores (Text), come from the same rule. The copy reads the grid's
-// cells and selection, which must stay unchanged while it runs.
+// on all cores (Text), come from the same rule, and so do the cells that
+// Range() names. The copy reads the grid's cells and selection, which must
+// stay unchanged while it runs.
 
 #include "ui/forms/gridselection.h"
 
@@ -20,9 +21,21 @@
 
 #include <functional>
 #include <string>
-#include <utility>
+#include <vector>
 
 class GridCells;
+
+// The cells of a copy's lines: a line of the header row or not, then a line
+// for each of the data rows firstRow .. firstRow + rows - 1 (grid rows), of
+// the columns firstColumn .. firstColumn + columns - 1. With `cells` empty
+// every cell of them is taken; otherwise only those within these
+// rectangles (grid coordinates), the others left empty.
+struct GridCopyRange {
+  bool header = false;
+  int firstRow = 1, rows = 0;
+  int firstColumn = 0, columns = 0;
+  std::vector<QRect> cells;
+};
 
 class GridCopy {
 public:
@@ -31,16 +44,13 @@ public:
 
   qsizetype LineCount() const { return lines_; }
 
-  // How a line's cells are written: as the grid shows them (a copy), or
-  // for a file, the header's cells without the spaces that place them on
-  // screen and, with FullValues, each data cell as its full value (the
-  // source's tooltip text) where it has one.
-  enum class Texts { Shown, File, FullValues };
-
   // Hands the cells of each line to `line` in order; stops when it returns
   // false, and then returns false.
-  bool Visit(const std::function<bool(const QStringList &cells)> &line,
-             Texts texts = Texts::Shown) const;
+  bool Visit(const std::function<bool(const QStringList &cells)> &line) const;
+
+  // The lines' cells in grid rows and columns, for an owner that writes
+  // the lines itself.
+  GridCopyRange Range() const;
 
   // The lines as one text, each ended by '\n'. If the text would take more
   // than `memoryLimit` bytes at its peak, or memory runs out while it is
@@ -64,30 +74,7 @@ private:
   const GridSelection &selection_;
   QRect box_;        // the cells of the copy, in grid coordinates
   int firstRow_ = 0; // the box's top, or 0 for the header line
-  int skipped_ = 0;  // kept rows between the header line and the first row
+  int skipped_ = 0;  // stale rows between the header line and the first row
   bool all_ = true;  // every cell of the box goes in
   qsizetype lines_ = 0;
-};
-
-// A copy's lines taken now and read later, on another thread if need be: it
-// holds the selection as it was when taken. The grid's cells must stay
-// unchanged while it is read.
-class GridLines {
-public:
-  GridLines(const GridCells &cells, GridSelection selection, bool orWholeTable,
-            GridCopy::Texts texts)
-      : selection_(std::move(selection)),
-        copy_(cells, selection_, orWholeTable), texts_(texts) {}
-  GridLines(const GridLines &) = delete;
-  GridLines &operator=(const GridLines &) = delete;
-
-  qsizetype LineCount() const { return copy_.LineCount(); }
-  bool Visit(const std::function<bool(const QStringList &cells)> &line) const {
-    return copy_.Visit(line, texts_);
-  }
-
-private:
-  const GridSelection selection_;
-  const GridCopy copy_; // reads selection_
-  const GridCopy::Texts texts_;
 };

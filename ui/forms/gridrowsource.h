@@ -19,10 +19,11 @@ public:
   virtual QString CellText(int col, int row) const = 0;
   // The full value behind a cell, for its tooltip.
   virtual QString FullValue(int col, int row) const = 0;
-  // Non-empty while every row the source holds is kept from an earlier fill
-  // and shown for reference only: the grid paints such rows muted, starts
-  // their tooltips with this note, and copies take none of them.
-  virtual QString KeptNote() const { return {}; }
+  // Non-empty while every row the source holds is stale, left from an
+  // earlier fill and shown for reference only: the grid paints such rows
+  // muted, starts their tooltips with this note, and copies take none of
+  // them.
+  virtual QString StaleNote() const { return {}; }
 
   // The same text as CellText, appended to `out`, for copies and saving:
   // where CellText may leave a text empty rather than fail a paint, this

@@ -212,11 +212,12 @@ bool TStringGrid::VisitSelection(
   return GridCopy(*cells_, *selection_, orWholeTable).Visit(line);
 }
 
-std::unique_ptr<GridLines> TStringGrid::LinesForFile(bool wholeTable,
-                                                     bool fullValues) const {
-  return std::make_unique<GridLines>(
-      *cells_, wholeTable ? GridSelection() : *selection_, true,
-      fullValues ? GridCopy::Texts::FullValues : GridCopy::Texts::File);
+GridCopyRange TStringGrid::CopiedRange() const {
+  return GridCopy(*cells_, *selection_, false).Range();
+}
+
+GridCopyRange TStringGrid::WholeRange() const {
+  return GridCopy(*cells_, GridSelection(), true).Range();
 }
 
 bool TStringGrid::SelectsSeveralCells() const {
@@ -237,6 +238,13 @@ void TStringGrid::CopySelection() {
     return;
   if (const QString text = SelectedText(); !text.isEmpty())
     QGuiApplication::clipboard()->setText(text);
+}
+
+void TStringGrid::Copy() {
+  if (copyCommand_)
+    copyCommand_();
+  else
+    CopySelection();
 }
 
 // Selection.
@@ -487,7 +495,7 @@ void TStringGrid::PaintCell(QPainter &painter, QStyleOptionViewItem &option,
   const QStyle::State plain = option.state;
   option.rect = CellRect(col, row);
   option.text = ElidedText(col, row);
-  if (row <= cells_->KeptRows()) // not data: drawn as disabled text is
+  if (row <= cells_->StaleRows()) // not data: drawn as disabled text is
     option.state &= ~QStyle::State_Enabled;
   if (selection_->Contains(col, row))
     option.state |= QStyle::State_Selected;
@@ -549,8 +557,9 @@ void TStringGrid::ShowTip(QHelpEvent *event) {
   if (tip.isEmpty() &&
       ShownText(cell.x(), cell.y()) != Cells(cell.x(), cell.y()))
     tip = Cells(cell.x(), cell.y());
-  if (cell.y() >= 1 && cell.y() <= cells_->KeptRows())
-    tip = tip.isEmpty() ? cells_->KeptNote() : cells_->KeptNote() + '\n' + tip;
+  if (cell.y() >= 1 && cell.y() <= cells_->StaleRows())
+    tip =
+        tip.isEmpty() ? cells_->StaleNote() : cells_->StaleNote() + '\n' + tip;
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();
@@ -646,7 +655,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent *) {
 void TStringGrid::keyPressEvent(QKeyEvent *event) {
   if (event == QKeySequence::Copy) {
     event->accept();
-    Command([this] { CopySelection(); });
+    Command([this] { Copy(); });
     return;
   }
   if (event == QKeySequence::SelectAll) {
@@ -710,8 +719,8 @@ void TStringGrid::focusOutEvent(QFocusEvent *event) {
 
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event) {
   QMenu menu(this);
-  QAction *copy = menu.addAction(
-      formtext::kCopy, this, [this] { Command([this] { CopySelection(); }); });
+  QAction *copy = menu.addAction(formtext::kCopy, this,
+                                 [this] { Command([this] { Copy(); }); });
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(!selection_->IsEmpty());
   menu.addActions(actions());

@@ -12,8 +12,8 @@
 // called (or the event loop next runs), so filling a grid costs little more
 // than computing its rows.
 //
-// Rows a source kept from an earlier fill show muted, with a note in their
-// tooltips, and no copy takes them.
+// A source's stale rows, left from an earlier fill, show muted, with a note
+// in their tooltips, and no copy takes them.
 //
 // The columns share the grid's width and their borders can be dragged; a
 // text too long for its cell ends in "…", its tooltip gives the full value.
@@ -22,6 +22,8 @@
 // «Копировать» in the context menu copy the selection (an error, such as a
 // selection too large to copy, is shown by the form's boundary); actions
 // added to the grid with addAction() follow «Копировать» in that menu.
+
+#include "ui/forms/gridcopy.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -36,7 +38,6 @@
 class GridCells;
 class GridHeaderModel;
 class GridSelection;
-class GridLines;
 class QHeaderView;
 class QHelpEvent;
 class QStyleOptionViewItem;
@@ -78,14 +79,10 @@ public:
       bool orWholeTable,
       const std::function<bool(const QStringList &cells)> &line) const;
 
-  // The lines a file of the grid takes: those of VisitSelection(true), or
-  // with `wholeTable` those of the whole table whatever is selected; the
-  // header's cells without their padding spaces and, with `fullValues`,
-  // each data cell's full value (its tooltip's) in place of its text. They
-  // are read later, on another thread if need be, from the selection as it
-  // is now; the cells must stay unchanged until they are read.
-  std::unique_ptr<GridLines> LinesForFile(bool wholeTable,
-                                          bool fullValues) const;
+  // The cells of those lines, for an owner that writes them itself: of
+  // VisitSelection(false), or of the whole table with its header row.
+  GridCopyRange CopiedRange() const;
+  GridCopyRange WholeRange() const;
   // Whether more than one cell is selected.
   bool SelectsSeveralCells() const;
 
@@ -97,6 +94,12 @@ public:
   // Puts SelectedText() on the clipboard; with nothing selected, does
   // nothing.
   void CopySelection();
+  // What Ctrl+C and «Копировать» do: CopySelection(), unless the owner
+  // copies its rows itself (run inside the form's boundary); empty for
+  // CopySelection() again.
+  void SetCopyCommand(std::function<void()> command) {
+    copyCommand_ = std::move(command);
+  }
   // By default a quarter of the memory the process may have.
   qint64 CopyMemoryLimit() const { return copyLimit_; }
   void SetCopyMemoryLimit(qint64 bytes) { copyLimit_ = bytes; }
@@ -170,6 +173,7 @@ private:
   // boundary of its form, which shows what they throw; outside a form the
   // application's boundary does.
   void Command(const std::function<void()> &command);
+  void Copy();
   void ColumnPressed(int col);
   void ColumnEntered(int col);
   void DragTo(QPoint pos);
@@ -191,4 +195,5 @@ private:
   QPoint dragPos_;
   QBasicTimer autoScroll_;
   qint64 copyLimit_;
+  std::function<void()> copyCommand_;
 };

@@ -1,5 +1,6 @@
 #include "ui/plot/plotexport.h"
 
+#include "table/tabletexts.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/uitexts.h"
 
@@ -47,7 +48,7 @@ int ChartsDpi(const PlotCharts &charts) {
   const QFileInfo folder(QFileInfo(fileName).absolutePath());
   const QString reason =
       folder.isDir() ? QString(why)
-                     : QString(uitext::kNoFolder)
+                     : QString(tabletext::kNoFolder)
                            .arg(QDir::toNativeSeparators(folder.filePath()));
   const QString message = QString(uitext::kPlotFileFailed)
                               .arg(QDir::toNativeSeparators(fileName),
@@ -66,7 +67,7 @@ void WriteSvg(QSaveFile &file, const PlotCharts &charts) {
   svg.setTitle(uitext::kPlotTitle);
   QPainter painter;
   if (!painter.begin(&svg))
-    Fail(file, file.fileName(), uitext::kWriteStopped);
+    Fail(file, file.fileName(), tabletext::kWriteStopped);
   DrawCharts(painter, charts);
   painter.end();
 }
@@ -83,7 +84,7 @@ void WritePdf(QSaveFile &file, const PlotCharts &charts) {
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter;
   if (!painter.begin(&pdf))
-    Fail(file, file.fileName(), uitext::kWriteStopped);
+    Fail(file, file.fileName(), tabletext::kWriteStopped);
   // The page holds whole points: the picture fills it exactly.
   painter.scale(pdf.width() / static_cast<double>(size.width()),
                 pdf.height() / static_cast<double>(size.height()));
@@ -150,11 +151,11 @@ void WritePlotFile(const QString &fileName, const PlotCharts &charts,
                memoryMessage);
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
-    Fail(file, fileName, uitext::kCannotOpen);
+    Fail(file, fileName, tabletext::kCannotOpen);
   switch (*kind) {
   case PlotFileKind::Png:
     if (!image.save(&file, "PNG"))
-      Fail(file, fileName, uitext::kWriteStopped);
+      Fail(file, fileName, tabletext::kWriteStopped);
     break;
   case PlotFileKind::Svg:
     WriteSvg(file, charts);
@@ -164,5 +165,5 @@ void WritePlotFile(const QString &fileName, const PlotCharts &charts,
     break;
   }
   if (!file.commit())
-    Fail(file, fileName, uitext::kWriteStopped);
+    Fail(file, fileName, tabletext::kWriteStopped);
 }

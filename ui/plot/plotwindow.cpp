@@ -1,5 +1,6 @@
 #include "ui/plot/plotwindow.h"
 
+#include "table/seriestable.h"
 #include "ui/forms/contrast.h"
 #include "ui/forms/form.h"
 #include "ui/forms/formtexts.h"
@@ -10,7 +11,6 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
-#include "ui/seriestable.h"
 #include "ui/uitexts.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
-#include "ui/seriestable.h"
+#include "ui/tablegridsource.h"
 
+#include "table/seriestable.h"
 #include "tabulation/rowtexts.h"
 #include "ui/uitexts.h"
 
@@ -11,23 +12,28 @@ QString FromUtf8(const std::string &text) {
 }
 } // namespace
 
-SeriesTable::SeriesTable(std::string decimalSeparator)
-    : separator_(std::move(decimalSeparator)) {}
+TableGridSource::TableGridSource(const SeriesTable &table,
+                                 std::string decimalSeparator)
+    : table_(table), separator_(std::move(decimalSeparator)) {}
+
+int TableGridSource::RowCount() const { return table_.Size(); }
 
 // Both run while the view paints or shows a tooltip, where nothing may
 // throw through Qt's code: a text that finds no memory is left empty, and the
 // cell shows it on a later paint.
 
-QString SeriesTable::CellText(int col, int row) const {
+QString TableGridSource::CellText(int col, int row) const {
   try {
-    return FromUtf8(::CellText(ColumnRow(row, col), col, separator_));
+    return FromUtf8(::CellText(table_.ForColumn(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
     return {};
   }
 }
 
-void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
-  const std::string text = ::CellText(ColumnRow(row, col), col, separator_);
+void TableGridSource::AppendCellText(int col, int row,
+                                     std::u16string &out) const {
+  const std::string text =
+      ::CellText(table_.ForColumn(row, col), col, separator_);
   // Digits, signs and most separators are ASCII: one UTF-16 unit a byte,
   // written in place (the copy reserved room for its lines).
   const std::size_t at = out.size();
@@ -43,14 +49,15 @@ void SeriesTable::AppendCellText(int col, int row, std::u16string &out) const {
   }
 }
 
-QString SeriesTable::FullValue(int col, int row) const {
+QString TableGridSource::FullValue(int col, int row) const {
   try {
-    return FromUtf8(FullValueText(ColumnRow(row, col), col, separator_));
+    return FromUtf8(FullValueText(table_.ForColumn(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
     return {};
   }
 }
 
-QString SeriesTable::KeptNote() const {
-  return kept_ ? QString::fromUtf8(uitext::kKeptRowNote) : QString();
+QString TableGridSource::StaleNote() const {
+  return table_.HoldsStaleRow() ? QString::fromUtf8(uitext::kStaleRowNote)
+                                : QString();
 }

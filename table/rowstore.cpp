@@ -1,6 +1,4 @@
-#include "ui/rowstore.h"
-
-#include "ui/forms/memorybudget.h"
+#include "table/rowstore.h"
 
 #include <sys/mman.h>
 
@@ -17,11 +15,11 @@ RowStore::ChunkPtr RowStore::NewChunk() {
   // A whole number of pages: nothing of a page goes to waste.
   static_assert(sizeof(Chunk) % 4096 == 0);
   constexpr auto bytes = static_cast<std::int64_t>(sizeof(Chunk));
-  if (allowance_ < bytes) {
+  if (budget_ && allowance_ < bytes) {
     // Reading the budget costs system calls enough to slow a fast walk when
     // made for every chunk: it is read again once the rows have taken half
     // of what it spared, and at least every kRereadBytes.
-    const std::int64_t spare = SpareForRows();
+    const std::int64_t spare = budget_();
     if (spare < bytes)
       throw std::bad_alloc();
     allowance_ = std::clamp(spare / 2, bytes, kRereadBytes);
@@ -30,7 +28,8 @@ RowStore::ChunkPtr RowStore::NewChunk() {
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (chunk == MAP_FAILED)
     throw std::bad_alloc();
-  allowance_ -= bytes;
+  if (budget_)
+    allowance_ -= bytes;
   return ChunkPtr(static_cast<Chunk *>(chunk));
 }
 

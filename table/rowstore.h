@@ -13,11 +13,11 @@
 // system on its own and unmapped when its rows go, so that a table replaced
 // or cut gives its memory back at once.
 //
-// A new chunk is taken only when it fits into what the memory budget spares
-// for rows (SpareForRows(), ui/forms/memorybudget.h): the window's headroom
-// is never given to rows. The budget is read afresh after a cut, and again
-// whenever the rows have taken half of what it spared the last time, or
-// 64 MB.
+// A new chunk is taken only when it fits into what the store's budget says
+// the rows may still take (RowBudget; the window's is its memory budget,
+// which never gives the window's headroom to rows). The budget is read
+// afresh after a cut, and again whenever the rows have taken half of what
+// it spared the last time, or 64 MB.
 //
 // Reads are safe from several threads at once while nothing is put. The
 // walk engine's workers write rows in place (Keep) beyond Size(), within
@@ -26,11 +26,18 @@
 #include "tabulation/series.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+// The bytes rows may still take, asked before a chunk is mapped; an empty
+// budget lets the rows take what the system gives.
+using RowBudget = std::function<std::int64_t()>;
+
 class RowStore {
 public:
+  explicit RowStore(RowBudget budget = {}) : budget_(std::move(budget)) {}
+
   int Size() const { return size_; }
   TSeriesRow At(int i) const;
   // Row i with only what column `column` (0 to 3) shows formed, the rest 0:
@@ -89,6 +96,7 @@ private:
   std::vector<ChunkPtr> chunks_;
   static constexpr std::int64_t kRereadBytes = std::int64_t{64} << 20;
 
+  RowBudget budget_;
   float h_ = 0;
   int size_ = 0;
   std::int64_t allowance_ = 0; // bytes of chunks the budget allowed, not taken
