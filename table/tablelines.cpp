@@ -447,12 +447,12 @@ bool MakeText(const TableLines &lines, int threads, QString &out,
         std::u16string piece;
         piece.reserve(static_cast<std::size_t>(last - first) * (perLine + 2));
         for (std::int64_t at = first; at < last; at += kBatchLines) {
+          if (taken)
+            taken(made.load(std::memory_order_relaxed));
           if (stop.stop_requested()) {
             stopped = true;
             return;
           }
-          if (taken)
-            taken(made.load(std::memory_order_relaxed));
           const std::int64_t end = std::min(at + kBatchLines, last);
           lines.Append(at, end, piece);
           made.fetch_add(end - at, std::memory_order_relaxed);

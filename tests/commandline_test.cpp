@@ -1,6 +1,9 @@
 // The program run from a script: the file it writes, its exit status and
 // its messages, with no display at all.
 
+#include "tabulation/rowtexts.h"
+#include "tabulation/series.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,10 +62,12 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
     int status;
     std::string firstLines; // of the file, or "" for no file
     std::string message;    // the start of stderr
+    int lines = 0;          // of the file, if not 0
   };
   const Case cases[] = {
       {"the default walk as CSV", "-a 0,1 -b 1,0 -h 0,1 -n 10", ".csv", 0,
-       "x;Y(x);S(x);| Y(x)-S(x) |\r\n0,1;0,004992;0,004992;0,000000\r\n", ""},
+       "x;Y(x);S(x);| Y(x)-S(x) |\r\n0,1;0,004992;0,004992;0,000000\r\n", "",
+       11},
       {"full values as text", "-a 0,1 -b 1,0 -h 0,1 -n 10 --full", ".tsv", 0,
        "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n0,1\t0,0049917\t0,0049917004\t"
        "4,656612873077393e-10\n",
@@ -70,11 +76,31 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
        "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n", ""},
       {"an overflow keeps the rows before it", "-a 1e19 -b 4e19 -h 1,5e19 -n 1",
        ".tsv", 1, "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n1,0000E+19\t",
-       "Переполнение при x"},
+       "Переполнение при x", 3},
+      {"x that stops growing keeps the rows before it, h quoted as typed",
+       "-a 16777214 -b 16777300 -h 1 -n 1", ".tsv", 1,
+       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n1,6777E+7\t",
+       "Шаг h = «1» слишком мал для x = 16777216", 4},
       {"a field that is not a number", "-a x -b 1 -h 0,1 -n 1", ".tsv", 2, "",
        "Поле a: «x» — не число"},
+      {"a field beyond single", "-a 0 -b 1e39 -h 0,1 -n 1", ".tsv", 2, "",
+       "Поле b: Число 1e+39 выходит за пределы"},
+      // Refused as the window refuses it, before the walk: no file.
+      {"a step of zero", "-a 0 -b 1 -h 0 -n 10", ".csv", 2, "",
+       "Шаг h = «0» не продвигает x вперёд от a = 0: шаг должен быть больше "
+       "нуля."},
+      {"a step that is zero as a single", "-a 0 -b 1 -h 1e-50 -n 10", ".csv", 2,
+       "",
+       "Шаг h = «1e-50» не продвигает x вперёд от a = 0: в одинарной "
+       "точности он становится нулём."},
       {"a missing option", "-a 0 -b 1 -h 0,1", ".tsv", 2, "",
        "Не задан параметр -n"},
+      {"an unknown option, as written", "-a 0 -b 1 -h 0,1 -n 1 -x 5", ".tsv", 2,
+       "", "Неизвестный параметр «-x»"},
+      {"an unknown long option, as written", "-a 0 -b 1 -h 0,1 -n 1 --step 5",
+       ".tsv", 2, "", "Неизвестный параметр «--step»"},
+      {"an argument beyond the options", "-a 0 -b 1 -h 0,1 -n 1 more", ".tsv",
+       2, "", "Лишний аргумент «more»"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,10 +116,46 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
     const std::string text = ReadAll(path);
     std::filesystem::remove(path);
     EXPECT_EQ(text.substr(0, c.firstLines.size()), c.firstLines) << text;
-    if (c.status == 1) // the row before the overflow and the one at it
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-    else if (c.suffix == ".csv")
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+    if (c.lines > 0) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+    }
+  }
+}
+
+// Computed on every core and written as it comes, far more rows than the
+// engine may have ahead of the file: the file holds the serial walk's rows,
+// in order, bit for bit in their texts.
+TEST(CommandLine, ALongWalkOnEveryCoreWritesTheSerialWalksRows) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("cli-long-" + std::to_string(getpid()));
+  std::vector<TSeriesRow> rows;
+  TabulateSeries(0.0f, 0.6f, 0.000001f, 3,
+                 [&](const TSeriesRow &row) { rows.push_back(row); });
+  ASSERT_GT(rows.size(), 500000u); // twice what the engine may have ahead
+  struct Case {
+    const char *option, *suffix, *next, *end;
+    bool full;
+  };
+  const Case cases[] = {{"", ".csv", ";", "\r\n", false},
+                        {"--full", ".tsv", "\t", "\n", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.suffix);
+    std::string expected = std::string("x") + c.next + "Y(x)" + c.next +
+                           "S(x)" + c.next + "| Y(x)-S(x) |" + c.end;
+    for (const TSeriesRow &row : rows)
+      for (int col = 0; col < 4; ++col)
+        expected +=
+            (c.full ? FullValueText(row, col, ",") : CellText(row, col, ",")) +
+            (col < 3 ? c.next : c.end);
+    const std::string path = file.string() + c.suffix;
+    const Outcome run =
+        RunProgram(std::string("-a 0 -b 0,6 -h 0,000001 -n 3 ") + c.option +
+                   " --save '" + path + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string text = ReadAll(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
   }
 }
 
@@ -179,8 +241,9 @@ TEST(CommandLine, WritesThePlotWithNoDisplay) {
     const std::string bytes = ReadAll(path);
     std::filesystem::remove(path);
     EXPECT_EQ(bytes.substr(0, c.starts.size()), c.starts);
-    if (c.suffix == ".png")
+    if (c.suffix == ".png") {
       EXPECT_EQ(PngSize(bytes), c.png);
+    }
     if (c.suffix == ".svg") {
       EXPECT_NE(bytes.find("viewBox=\"0 0 800 600\""), std::string::npos);
       EXPECT_NE(bytes.find("stroke-dasharray"), std::string::npos)

@@ -3,8 +3,10 @@
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
 #include "tests/support/probes.h"
+#include "tests/support/taskgate.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
+#include "ui/linestask.h"
 #include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +83,82 @@ TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     grid->CellRect(3, 2).center());
   EXPECT_EQ(Copied(), "0,1\t\t\t\n\t\t\t0,000000\n");
+}
+
+// The line under «Выход» says what the last action after the walk did:
+// the rows that went into the file or the clipboard (the walk's, which
+// ended whole, its rows alone then); the next walk starts it afresh.
+TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString walked = "Строк: 10, вычисление завершено";
+  EXPECT_EQ(form->WalkState()->text(), walked);
+  Select(2, 0, 4, 3);
+  Copied();
+  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3");
+  const QString path = folder.filePath("t.csv");
+  form->SetFileNameQuestion([&] { return path; });
+  grid->clearSelection();
+  form->SaveTable();
+  WaitForSave(*form);
+  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв файле: 10");
+  form->Button1->click();
+  WaitForWalk(*form);
+  EXPECT_EQ(form->WalkState()->text(), walked);
+}
+
+// A copy that takes longer than the progress delay shows the save's
+// progress and «Отмена»; no walk starts meanwhile; cancelled, it leaves the
+// clipboard as it was.
+TEST_F(Results, ALongCopyShowsItsProgressAndCanBeCancelled) {
+  form->SetProgressDelay(0);
+  QGuiApplication::clipboard()->setText("before");
+  grid->selectAll();
+  auto gate = std::make_unique<TaskGate>(form->Copy(), 0);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(gate->Reached());
+  ASSERT_TRUE(form->Copying());
+  QProgressDialog *progress = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto *dialog : form->findChildren<QProgressDialog *>())
+          if (dialog->isVisible())
+            progress = dialog;
+        return progress != nullptr;
+      },
+      10000));
+  EXPECT_EQ(progress->windowTitle(), "Копирование ячеек");
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nидёт копирование…"))
+      << form->WalkState()->text().toStdString();
+  const auto boxes = watch.Expecting([&] { form->Button1->click(); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Таблица ещё копируется"))
+      << boxes[0].text.toStdString();
+  EXPECT_FALSE(form->Walking());
+
+  const auto buttons = progress->findChildren<QPushButton *>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "Отмена");
+  buttons[0]->click();
+  gate->Open();
+  ASSERT_TRUE(WaitForCopy(*form));
+  EXPECT_EQ(form->Copy().LastOutcome(), LinesTask::Outcome::Cancelled);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  EXPECT_TRUE(form->WalkState()->text().endsWith("\nкопирование отменено"));
+  gate.reset();
+  // And again, to its end.
+  EXPECT_TRUE(Copied().startsWith("x\tY(x)\tS(x)\t| Y(x)-S(x) |\n0,1\t"));
+
+  // Closing the window does not wait for a copy: its text would leave
+  // with the program.
+  QGuiApplication::clipboard()->setText("before");
+  gate = std::make_unique<TaskGate>(form->Copy(), 0);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(gate->Reached());
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  gate.reset();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 
 TEST_F(Results, HoverShowsTheFullValue) {

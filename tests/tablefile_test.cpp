@@ -4,6 +4,7 @@
 #include "table/tablefile.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
+#include "tests/support/taskgate.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
 #include "ui/linestask.h"
@@ -30,10 +31,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-#include <chrono>
 #include <csignal>
 #include <memory>
-#include <semaphore>
 #include <sys/resource.h>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
@@ -455,39 +454,6 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
             QStringList{"kept.tsv"});
 }
 
-// Holds the window's save before the batch of lines that starts at line
-// `at` or after it, until the test opens it, or it goes: a test that fails
-// meanwhile lets the save end rather than hang.
-class SaveGate {
-public:
-  SaveGate(TForm1 &form, std::int64_t at) : form_(form) {
-    form.Save().SetLineHook([this, at](std::int64_t lines) {
-      if (lines >= at && !held_) {
-        held_ = true;
-        heldAt_ = lines;
-        reached_.release();
-        if (!open_.try_acquire_for(std::chrono::seconds(60)))
-          ADD_FAILURE() << "the save was held for good";
-      }
-    });
-  }
-  ~SaveGate() {
-    Open();
-    WaitForSave(form_);
-    form_.Save().SetLineHook(nullptr);
-  }
-  bool Reached() { return reached_.try_acquire_for(std::chrono::seconds(60)); }
-  void Open() { open_.release(); }
-  // The lines taken when the save was held, once Reached().
-  std::int64_t HeldAt() const { return heldAt_; }
-
-private:
-  TForm1 &form_;
-  bool held_ = false; // on the save's thread
-  std::int64_t heldAt_ = 0;
-  std::binary_semaphore reached_{0}, open_{0};
-};
-
 // The save of a table of some 90 000 rows, into `path`, held after its
 // first batch of lines with its progress dialog up.
 class HeldSave : public Saving {
@@ -506,7 +472,7 @@ protected:
     }
     form->SetProgressDelay(0);
     form->SetFileNameQuestion([this] { return path; });
-    gate = std::make_unique<SaveGate>(*form, 1);
+    gate = std::make_unique<TaskGate>(form->Save(), 1);
     form->SaveTable(); // returns with the file on its way
     ASSERT_TRUE(gate->Reached());
     ASSERT_TRUE(form->Saving());
@@ -522,7 +488,7 @@ protected:
 
   const QString path = folder.filePath("t.tsv");
   int rows = 0;
-  std::unique_ptr<SaveGate> gate;
+  std::unique_ptr<TaskGate> gate;
 };
 
 TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {

@@ -3,6 +3,7 @@
 #include "tabulation/series.h"
 #include "tabulation/shortest.h"
 #include "tabulation/texts.h"
+#include "tabulation/walkfields.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,50 @@ TEST(ShortestText, GivesBackTheExactValue) {
     EXPECT_EQ(RoundToSingle(StrToFloat(ShortestText(v, ","), ","), ","), v);
   for (long double v : {0.1L, LDBL_MAX, LDBL_TRUE_MIN, -1e-4000L})
     EXPECT_EQ(StrToFloat(ShortestText(v, ","), ","), v);
+}
+
+// The window's four fields and the command line's options read by one
+// rule: in the order a, b, h, n, the first error naming its field and
+// keeping its kind, then a walk that could never start refused, h quoted
+// as typed; a walk without rows is no error.
+TEST(WalkFields, ReadInOrderEachErrorNamingItsField) {
+  enum class Kind { kWalk, kConvert, kRange, kStep };
+  struct Case {
+    WalkFieldTexts texts;
+    Kind kind;
+    std::string says; // the start of the message
+  };
+  const Case cases[] = {
+      {{"0,1", "1,0", "0,1", "10"}, Kind::kWalk, ""},
+      {{"1", "0", "0", "10"}, Kind::kWalk, ""}, // no rows: nothing refused
+      {{"x", "y", "0", "z"}, Kind::kConvert, "Поле a: «x» — не число"},
+      {{"0", "1e39", "0", "z"}, Kind::kRange, "Поле b: Число 1e+39"},
+      {{"0", "1", "0", "2,5"}, Kind::kConvert, "Поле n: «2,5» — не целое"},
+      {{"0", "1", "0", "10"}, Kind::kStep, "Шаг h = «0» не продвигает x"},
+      {{"0", "1", " 1e-50", "10"}, Kind::kStep, "Шаг h = « 1e-50» не"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.texts.a + " " + c.texts.b + " " + c.texts.h + " " +
+                 c.texts.n);
+    try {
+      const WalkRequest walk = ReadWalkFields(c.texts, ",");
+      EXPECT_EQ(c.kind, Kind::kWalk);
+      EXPECT_EQ(walk.a, RoundToSingle(StrToFloat(c.texts.a, ","), ","));
+      EXPECT_EQ(walk.b, RoundToSingle(StrToFloat(c.texts.b, ","), ","));
+      EXPECT_EQ(walk.h, RoundToSingle(StrToFloat(c.texts.h, ","), ","));
+      EXPECT_EQ(walk.n, 10);
+      EXPECT_EQ(walk.typedStep, c.texts.h);
+    } catch (const EConvertError &e) {
+      EXPECT_EQ(c.kind, Kind::kConvert);
+      EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << e.what();
+    } catch (const ERangeError &e) {
+      EXPECT_EQ(c.kind, Kind::kRange);
+      EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << e.what();
+    } catch (const EStepError &e) {
+      EXPECT_EQ(c.kind, Kind::kStep);
+      EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << e.what();
+    }
+  }
 }
 
 } // namespace
