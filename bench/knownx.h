@@ -19,12 +19,12 @@
 #include <vector>
 
 // The machine's floor for a walk: its rows on `threads` threads, each on a
-// CPU of its own, taking chunks of the engine's block size from a list of x
-// made beforehand, with no engine: nothing cut, ordered or handed over.
+// CPU of its own, taking pieces the size of the engine's blocks from a list
+// of x made beforehand, with no engine: nothing cut, ordered or handed over.
 class KnownXSplit {
 public:
   KnownXSplit(float a, float b, float h, std::int32_t n, int threads)
-      : n_(n), chunk_(std::clamp<std::size_t>(
+      : n_(n), piece_(std::clamp<std::size_t>(
                    16384 / static_cast<std::size_t>(std::max(n, 1)), 1, 2048)) {
     try {
       TabulateSeries(a, b, h, n,
@@ -64,9 +64,9 @@ private:
       seen = round_.load();
       if (stop.stop_requested())
         return;
-      for (std::size_t begin = next_.fetch_add(chunk_); begin < xs_.size();
-           begin = next_.fetch_add(chunk_)) {
-        const std::size_t end = std::min(xs_.size(), begin + chunk_);
+      for (std::size_t begin = next_.fetch_add(piece_); begin < xs_.size();
+           begin = next_.fetch_add(piece_)) {
+        const std::size_t end = std::min(xs_.size(), begin + piece_);
         for (std::size_t k = begin; k < end; ++k) {
           RowInProgress row = BeginRow(xs_[k], ",");
           while (!ContinueRow(row, n_, kTermsPerPoll, ","))
@@ -80,7 +80,7 @@ private:
   }
 
   const std::int32_t n_;
-  const std::size_t chunk_;
+  const std::size_t piece_;
   std::vector<float> xs_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::uint64_t> round_{0};

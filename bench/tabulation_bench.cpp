@@ -4,7 +4,7 @@
 // share of the serial walk's time for the same rows, at most 0.12 (million
 // short rows) and 0.08 (long rows) on 15 cores, 0.6 and 0.55 on two threads,
 // 1.1 on one thread. Beside the engine, the same rows computed by as many
-// threads taking chunks of a list of x made beforehand, nothing cut, nothing
+// threads taking pieces of a list of x made beforehand, nothing cut, nothing
 // kept in order, nothing delivered: what the machine itself gives at the
 // time (its CPUs may share cores with other work), the floor of any
 // parallel walk.

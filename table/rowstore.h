@@ -89,7 +89,7 @@ private:
   void Set(int i, float x, RowValues values);
   float X(const Chunk &chunk, int j) const;
 
-  // Room for every chunk an int can count, so that mapping one never moves
+  // Space for every chunk an int can count, so that mapping one never moves
   // the others' pointers under a worker's Keep(); the pages untouched cost
   // nothing.
   static constexpr std::size_t kMaxChunks = (std::size_t{1} << 31) / kChunkRows;

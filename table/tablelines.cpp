@@ -254,7 +254,7 @@ public:
   Batches(const TableLines &lines, int makers)
       : lines_(lines), count_((lines.Count() + kBatchLines - 1) / kBatchLines),
         ahead_(2 * std::max(makers, 1)),
-        // A batch's text in one piece, with room to spare: a string that
+        // A batch's text in one piece, with some to spare: a string that
         // grew would copy itself over and over.
         reserve_(static_cast<std::size_t>(
             kBatchLines * (lines.LongestSampledLine() * 5 / 4 + 8))),

@@ -11,16 +11,17 @@
 //
 // The road of one click on «Вычислить»:
 //   1. Button1Click (ui/Unit1.cpp) reads the four field texts and turns them
-//      into a, b, h and n with StrToFloat, RoundToSingle and StrToInt
-//      (tabulation/texts.*), whose errors carry the texts of
-//      tabulation/messages.*;
+//      into a, b, h and n with ReadWalkFields (tabulation/walkfields.*),
+//      which reads them by StrToFloat, RoundToSingle and StrToInt
+//      (tabulation/texts.*) and refuses a step that cannot move x, its
+//      errors carrying the texts of tabulation/messages.*;
 //   2. it cuts the table to two rows, frees the old rows and starts
 //      TableWalk (ui/tablewalk.*), then returns: the walk engine
 //      (tabulation/walkengine.*) computes each row's x, Y, S and |Y - S| on
 //      worker threads, which write the rows into SeriesTable
-//      (ui/seriestable.*, by ui/rowstore.*, 8 bytes a row) within the room
-//      TableWalk maps for them, every chunk first asked of the memory budget
-//      (ui/forms/memorybudget.*);
+//      (table/seriestable.h, by table/rowstore.*, 8 bytes a row) within the
+//      room TableWalk maps for them, every chunk first asked of the memory
+//      budget (ui/forms/memorybudget.*);
 //   3. as the event loop runs, TableWalk counts the finished rows in order
 //      (and, on the CPU the workers leave it, computes blocks of rows
 //      between events), and raises the row count of the grid StringGrid1
@@ -28,14 +29,21 @@
 //      on a long walk, and WalkEnded() tells when it is over;
 //   4. when it ends, ShowWalkState writes the walk's rows and how it ended
 //      in the line under «Выход»;
-//   5. when the view paints a cell, the grid asks SeriesTable for its text,
-//      which CellText (tabulation/rowtexts.*) writes with FloatToStrF.
+//   5. when the view paints a cell, the grid asks TableGridSource
+//      (ui/tablegridsource.*) for its text, which CellText
+//      (tabulation/rowtexts.*) writes with FloatToStrF.
 // An error on the way travels as an exception to TForm::Handle
 // (ui/forms/form.*), which shows it in a message box; the window's own texts
-// are in ui/uitexts.h. Copying cells reads the same texts through the grid,
-// and so does saving them, on a thread of its own (ui/tablesave.*) into a
-// file (ui/tablefile.*); the plot (ui/plot/plotwindow.*) reads the numbers
-// of SeriesTable.
+// are in ui/uitexts.h.
+//
+// The way out of the table: Ctrl+C (CopyCells) and Ctrl+S (SaveTable) take
+// the cells the grid names for a copy (CopiedRange, WholeRange), and
+// LinesTask (ui/linestask.*) makes their lines (table/tablelines.*) on a
+// thread of its own, on every core, into a file (table/tablefile.*) or a
+// text for the clipboard; the line under «Выход» then says how many rows
+// went where. The command line (app/commandline.*) writes the same lines
+// for a whole walk as the engine computes it (table/walkfile.*). The plot
+// (ui/plot/plotwindow.*) reads the numbers of SeriesTable.
 //
 // The window opens at its designed client size of 446 x 411, which is also
 // its smallest; larger, resizeEvent lets the table grow right and down and

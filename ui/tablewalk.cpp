@@ -23,17 +23,15 @@ constexpr int kFlushShare = 8;     // or 8 times as long as it took it last
 constexpr int kRowsPerLook = 8192; // rows stored between looks at the clock
 
 // The workers of a walk of n terms a row on `cpus`, the CPUs the process may
-// use: one for each, but one CPU is left to the GUI thread where there are four
-// or more and rows are cheap. With a worker on every CPU, the GUI thread woken
-// to take rows waited for a slice of one of them; rows of a few terms filled
-// the queue meanwhile and the workers stood idle: the million-row click
-// (n = 10) on 15 CPUs took 1,4-1,6 times the machine's floor, and 1,2-1,3
-// times with a CPU left (the engine then leaves its workers unpinned, which
-// measured better than pinning them to the other CPUs). Rows of a hundred
-// terms or more come a tenth as fast, and a worker more weighs more; so it
-// does on two or three CPUs. The CPU left is not lost: between its events
-// the GUI thread computes blocks on it (TableWalk::Help), which took the
-// click from about 1,2 times the floor to about 1,1.
+// use: one for each, but one CPU is left to the GUI thread where there are
+// four or more and rows are cheap. Rows of a few terms come so fast that,
+// with a worker on every CPU, the GUI thread woken to take them waits for a
+// slice of one of the workers while the queue fills and they stand idle. The
+// CPU left is not lost: between its events the GUI thread computes blocks on
+// it (TableWalk::Help), and the engine leaves its workers unpinned for the
+// system to spread over the others. Rows of a hundred terms or more come a
+// tenth as fast, and a worker more weighs more; so it does on two or three
+// CPUs.
 int WalkWorkers(std::int32_t n, int cpus) {
   constexpr std::int32_t kCheapRowTerms = 100;
   return cpus >= 4 && n < kCheapRowTerms ? cpus - 1 : cpus;

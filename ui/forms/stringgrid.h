@@ -19,9 +19,10 @@
 // text too long for its cell ends in "…", its tooltip gives the full value.
 // Cells are selected with the mouse (Ctrl adds, Shift extends), the keys
 // and Ctrl+A; a click on a column's header selects the column. Ctrl+C and
-// «Копировать» in the context menu copy the selection (an error, such as a
-// selection too large to copy, is shown by the form's boundary); actions
-// added to the grid with addAction() follow «Копировать» in that menu.
+// «Копировать» in the context menu copy the selection, or run the copy of
+// an owner that makes the lines itself (an error, such as a selection too
+// large to copy, is shown by the form's boundary); actions added to the
+// grid with addAction() follow «Копировать» in that menu.
 
 #include "ui/forms/gridcopy.h"
 
