@@ -96,6 +96,8 @@ TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
   Select(2, 0, 4, 3);
   Copied();
   EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3");
+  EXPECT_EQ(form->WalkState()->toolTip(),
+            "В буфер обмена скопировано строк: 3");
   const QString path = folder.filePath("t.csv");
   form->SetFileNameQuestion([&] { return path; });
   grid->clearSelection();

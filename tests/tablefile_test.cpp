@@ -547,7 +547,9 @@ TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   EXPECT_TRUE(form->WalkState()->text().endsWith("\nв файле: " +
                                                  QLocale().toString(rows)))
       << form->WalkState()->text().toStdString();
-  EXPECT_EQ(form->WalkState()->toolTip(), QDir::toNativeSeparators(path));
+  EXPECT_EQ(form->WalkState()->toolTip(),
+            "В файл записано строк: " + QLocale().toString(rows) + '\n' +
+                QDir::toNativeSeparators(path));
   form->Button1->click();
   WaitForWalk(*form);
   EXPECT_EQ(form->WalkState()->text(),

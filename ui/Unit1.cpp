@@ -367,12 +367,25 @@ void TForm1::ShowWalkState() {
   // whole needs no word on it then, and the action's lines have its room.
   const QString walk = WalkNote(action.isEmpty());
   walkState_->setText(action.isEmpty() ? walk : walk + '\n' + action);
-  walkState_->setToolTip(lastAction_ == Action::Save
-                             ? QDir::toNativeSeparators(savedFile_)
-                             : QString());
-  if (lastAction_ == Action::Save && !SheetNote().isEmpty())
-    walkState_->setToolTip(walkState_->toolTip() + '\n' +
-                           QString::fromUtf8(uitext::kSheetRowsTip));
+  walkState_->setToolTip(ActionTip());
+}
+
+QString TForm1::ActionTip() const {
+  using Outcome = LinesTask::Outcome;
+  const QString file = QDir::toNativeSeparators(savedFile_);
+  if (lastAction_ == Action::Save) {
+    if (save_->LastOutcome() != Outcome::Done)
+      return file;
+    QString tip = QString::fromUtf8(uitext::kStateSavedTip)
+                      .arg(QLocale::system().toString(savedRows_), file);
+    if (!SheetNote().isEmpty())
+      tip += '\n' + QString::fromUtf8(uitext::kSheetRowsTip);
+    return tip;
+  }
+  if (lastAction_ == Action::Copy && copy_->LastOutcome() == Outcome::Done)
+    return QString::fromUtf8(uitext::kStateCopiedTip)
+        .arg(QLocale::system().toString(copiedRows_));
+  return {};
 }
 
 QString TForm1::WalkNote(bool sayCompleted) const {

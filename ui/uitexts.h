@@ -70,15 +70,18 @@ inline constexpr char kStateCancelledAt[] = "отменено после x = %1"
 inline constexpr char kStateError[] = "остановлено ошибкой";
 inline constexpr char kStateErrorAfter[] = "остановлено ошибкой после x = %1";
 inline constexpr char kStateOutOfMemory[] = "остановлено: не хватило памяти";
-// Then, on a line of its own, the last save or copy since that walk (a
-// file's path is the line's tooltip); the walk's line is then its rows
-// alone when it completed. %1 the rows (QString::arg).
+// Then, on a line of its own, the last save or copy since that walk, short
+// enough for the line's width, said in full in the line's tooltip with the
+// file's path; %1 the rows (QString::arg).
 inline constexpr char kStateSaving[] = "идёт запись файла…";
 inline constexpr char kStateSaved[] = "в файле: %1";
+inline constexpr char kStateSavedTip[] = "В файл записано строк: %1\n%2";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
 inline constexpr char kStateCopying[] = "идёт копирование…";
 inline constexpr char kStateCopied[] = "в буфере: %1";
+inline constexpr char kStateCopiedTip[] =
+    "В буфер обмена скопировано строк: %1";
 inline constexpr char kStateCopyCancelled[] = "копирование отменено";
 inline constexpr char kStateCopyFailed[] = "ничего не скопировано";
 // Then, for a CSV of more lines than a spreadsheet's sheet has, a line of

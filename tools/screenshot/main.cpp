@@ -7,6 +7,8 @@
 //   --screen FILE.png         the whole screen with the plot open
 //   --save FILE               the table saved to FILE (as Ctrl+S) before the
 //                             window's picture, to show the note on it
+//   --copy                    the table copied (as Ctrl+A, Ctrl+C) before the
+//                             window's picture, to show the note on it
 //   --plot-size WxH | min     the plot window's client size before its
 //                             picture: W x H, or its minimum size
 //   --dark                    under Fusion's dark palette, as a dark
@@ -188,6 +190,7 @@ int main(int argc, char *argv[]) {
         {field, QString("the text of field %1").arg(field), "text"});
   options.addOption({"screen", "a picture of the whole screen", "png"});
   options.addOption({"save", "save the table to this file first", "file"});
+  options.addOption({"copy", "copy the whole table first"});
   options.addOption({"plot-size",
                      "the plot window's size, WxH or min, for its picture",
                      "size"});
@@ -236,7 +239,8 @@ int main(int argc, char *argv[]) {
             options.value("progress"), progressAfter,
             [] { return Form1->Walking(); }, "walk", true);
     });
-    // After the walk: a save waits for its rows, the picture for the file.
+    // After the walk: a save or a copy waits for its rows, the picture for
+    // the file or the text.
     const auto wait = [](bool going, void (TForm1::*ended)()) {
       if (!going)
         return;
@@ -286,6 +290,14 @@ int main(int argc, char *argv[]) {
               options.value("save-progress"), progressAfter,
               [] { return Form1->Saving(); }, "save");
         wait(Form1->Saving(), &TForm1::SaveEnded);
+      });
+    if (options.isSet("copy"))
+      steps.push_back([&] {
+        wait(Form1->Walking(), &TForm1::WalkEnded);
+        Form1->StringGrid1->selectAll();
+        Form1->Handle([] { Form1->CopyCells(); });
+        wait(Form1->Copying(), &TForm1::CopyEnded);
+        Form1->StringGrid1->clearSelection();
       });
     steps.push_back([&] {
       Save(Form1->grab(), windowPath);
