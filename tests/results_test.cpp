@@ -163,6 +163,20 @@ TEST_F(Results, ALongCopyShowsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 
+// A copy whose text would not fit the memory a copy may take is refused in
+// words that point to a file; the clipboard keeps what it held.
+TEST_F(Results, ACopyTooLargeForMemoryIsRefusedInWords) {
+  grid->SetCopyMemoryLimit(1000); // ten rows' text, held twice, is more
+  grid->selectAll();
+  QGuiApplication::clipboard()->setText("before");
+  const auto boxes = watch.Expecting(
+      [&] { QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains("Ctrl+S")) << boxes[0].text.toStdString();
+  EXPECT_FALSE(form->Copying());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
 TEST_F(Results, HoverShowsTheFullValue) {
   const auto tip = [&](int row, int col) { return TipAt(col, row); };
   EXPECT_EQ(grid->Cells(3, 1), "0,000000");
@@ -174,7 +188,7 @@ TEST_F(Results, HoverShowsTheFullValue) {
 
 // After a walk that gives no row, row 1 of the walk before stays on show as
 // it was, but muted and said to be old, and nothing takes it as data.
-TEST_F(Results, ARowKeptFromTheWalkBeforeIsNotData) {
+TEST_F(Results, AStaleRowFromTheWalkBeforeIsNotData) {
   struct Case {
     const char *name;
     const char *a, *b, *h;

@@ -183,6 +183,7 @@ void LateActionsOnAFullTable(TForm1 &form, DialogWatch &watch,
   const auto copyBoxes = watch.Expecting([&] {
     QTest::keyClick(form.StringGrid1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(form.StringGrid1, Qt::Key_C, Qt::ControlModifier);
+    WaitForCopy(form);
   });
   ASSERT_LE(copyBoxes.size(), 1u);
   if (copyBoxes.empty()) {
