@@ -103,8 +103,7 @@ int RunCommandLine(int argc, char *argv[]) {
     return kBadInput;
   }
 
-  const int plotted =
-      WritePlotIfAsked(parser, walk.a, walk.b, walk.h, walk.n, separator);
+  const int plotted = WritePlotIfAsked(parser, walk, separator);
   if (!parser.isSet(save))
     return plotted;
   const QString file = parser.value(save);

@@ -51,11 +51,11 @@ std::optional<QSize> PlotSize(const QCommandLineParser &parser) {
 
 // The walk's rows in a table of their own, as the engine hands them over;
 // what stopped the walk early, if anything, with the rows before it kept.
-std::exception_ptr WalkInto(SeriesTable &table, float a, float b, float h,
-                            std::int32_t n, const std::string &separator) {
-  table.SetStep(h);
+std::exception_ptr WalkInto(SeriesTable &table, const WalkRequest &walk,
+                            const std::string &separator) {
+  table.SetStep(walk.h);
   WalkEngine engine(ThreadsWithinBudget(UsableCpus()));
-  engine.Start(a, b, h, n, separator);
+  engine.Start(walk.a, walk.b, walk.h, walk.n, separator, walk.typedStep);
   const auto put = [&table](float firstX, const RowValues *rows,
                             std::size_t count) {
     table.Put(table.Size(), firstX, rows, static_cast<int>(count));
@@ -128,18 +128,18 @@ bool PlotOptionsValid(const QCommandLineParser &parser) {
   return true;
 }
 
-int WritePlotIfAsked(const QCommandLineParser &parser, float a, float b,
-                     float h, std::int32_t n, const std::string &separator) {
+int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
+                     const std::string &separator) {
   if (!WantsPlot(parser))
     return 0;
   const QString file = parser.value(kPlot);
   try {
     NeedMemory(kPlotWindowBytes, uitext::kNoMemoryForPlot);
     SeriesTable table(SpareForRows);
-    const std::exception_ptr stopped = WalkInto(table, a, b, h, n, separator);
+    const std::exception_ptr stopped = WalkInto(table, walk, separator);
     const std::unique_ptr<PlotView> plot(MakePlotWindow(nullptr));
     // A walk without rows says why, as the window's plot does.
-    plot->Plot(table, n,
+    plot->Plot(table, walk.n,
                QString::fromUtf8(uitext::kNoRowsToPlot)
                    .arg(QString::fromUtf8(stopped ? uitext::kErrorBeforeRows
                                                   : uitext::kStateNoRowDue)));

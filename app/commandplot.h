@@ -10,7 +10,8 @@
 // offscreen platform unless QT_QPA_PLATFORM names another, so that the
 // picture is the same on every machine.
 
-#include <cstdint>
+#include "tabulation/walkfields.h"
+
 #include <memory>
 #include <string>
 
@@ -31,10 +32,10 @@ bool WantsPlot(const QCommandLineParser &parser);
 // with the message on stderr, for bad input.
 bool PlotOptionsValid(const QCommandLineParser &parser);
 
-// With --plot: walks a, b, h, n and writes the plot. Returns 0 when it is
+// With --plot: walks `walk` and writes the plot. Returns 0 when it is
 // written (or none was asked for), 1 when the walk stopped at an error (the
 // rows before it are plotted) or the file could not be written, the
 // message on stderr; the walk's own error is said only when no --save is
 // to say it.
-int WritePlotIfAsked(const QCommandLineParser &parser, float a, float b,
-                     float h, std::int32_t n, const std::string &separator);
+int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
+                     const std::string &separator);
