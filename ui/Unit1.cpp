@@ -99,9 +99,10 @@ std::string FieldText(TForm &form, QLineEdit *edit, const char *name) {
   return text.toStdString();
 }
 
-// The threads a save or a copy makes its lines on, the one that takes them
-// among them.
-int LineThreads() { return ThreadsWithinBudget(UsableCpus() + 1); }
+// The threads a save makes its lines on, one to a CPU, and the one that
+// writes them; a copy's, one to a CPU (table/tablelines.h).
+int SaveThreads() { return ThreadsWithinBudget(UsableCpus() + 1); }
+int CopyThreads() { return ThreadsWithinBudget(UsableCpus()); }
 
 // The picture of the two formulas, built into the program.
 QImage TaskPicture() {
@@ -541,7 +542,7 @@ void TForm1::SaveTable() {
                                                  : StringGrid1->WholeRange(),
               style);
   csvLines_ = style.format == LineFormat::Csv ? lines->Count() : 0;
-  const int threads = LineThreads();
+  const int threads = SaveThreads();
   save_->Start(lines->Count(),
                [lines, threads, file = choice.fileName](
                    std::stop_token stop, const LinesTaken &taken) {
@@ -573,7 +574,7 @@ void TForm1::CopyCells() {
   if (need >
       double(std::min<qint64>(StringGrid1->CopyMemoryLimit(), SpareMemory())))
     throw ESelectionTooLarge();
-  const int threads = LineThreads();
+  const int threads = CopyThreads();
   copy_->Start(lines->Count(), [this, lines, threads](std::stop_token stop,
                                                       const LinesTaken &taken) {
     try {
