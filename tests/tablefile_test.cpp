@@ -494,9 +494,10 @@ protected:
 TEST_F(HeldSave, TheWindowAnswersAndItsCancelKeepsTheOldFile) {
   QProgressDialog *progress = Progress();
   EXPECT_EQ(progress->windowTitle(), "Запись файла");
-  // The lines written so far, of all of them.
-  const QString written = "Строк: " + QLocale().toString(gate->HeldAt()) +
-                          " из " + QLocale().toString(rows + 1) + '\n';
+  // The rows written so far (the lines less the header), of all of them,
+  // as the line under «Выход» counts them.
+  const QString written = "Строк: " + QLocale().toString(gate->HeldAt() - 1) +
+                          " из " + QLocale().toString(rows) + '\n';
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return progress->labelText().startsWith(written); }, 10000))
       << progress->labelText().toStdString();

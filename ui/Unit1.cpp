@@ -543,7 +543,7 @@ void TForm1::SaveTable() {
               style);
   csvLines_ = style.format == LineFormat::Csv ? lines->Count() : 0;
   const int threads = SaveThreads();
-  save_->Start(lines->Count(),
+  save_->Start(lines->Count(), lines->DataRows(),
                [lines, threads, file = choice.fileName](
                    std::stop_token stop, const LinesTaken &taken) {
                  return WriteTableFile(file, *lines, threads, stop, taken);
@@ -575,14 +575,15 @@ void TForm1::CopyCells() {
       double(std::min<qint64>(StringGrid1->CopyMemoryLimit(), SpareMemory())))
     throw ESelectionTooLarge();
   const int threads = CopyThreads();
-  copy_->Start(lines->Count(), [this, lines, threads](std::stop_token stop,
-                                                      const LinesTaken &taken) {
-    try {
-      return MakeText(*lines, threads, copiedText_, stop, taken);
-    } catch (const std::bad_alloc &) {
-      throw ESelectionTooLarge();
-    }
-  });
+  copy_->Start(
+      lines->Count(), lines->DataRows(),
+      [this, lines, threads](std::stop_token stop, const LinesTaken &taken) {
+        try {
+          return MakeText(*lines, threads, copiedText_, stop, taken);
+        } catch (const std::bad_alloc &) {
+          throw ESelectionTooLarge();
+        }
+      });
   copiedRows_ = lines->DataRows();
   lastAction_ = Action::Copy;
   ShowWalkState();

@@ -3,6 +3,7 @@
 #include "ui/forms/form.h"
 #include "ui/progress.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +24,7 @@ LinesTask::~LinesTask() {
     thread_.join();
 }
 
-void LinesTask::Start(std::int64_t lines, Work work) {
+void LinesTask::Start(std::int64_t lines, std::int64_t rows, Work work) {
   if (Running())
     return;
   // What may find no memory comes first: nothing has started if it throws.
@@ -33,6 +34,7 @@ void LinesTask::Start(std::int64_t lines, Work work) {
       TaskProgress::Modality::None, progressOver_);
   work_ = std::move(work);
   lineCount_ = lines;
+  rowCount_ = rows;
   stop_ = std::stop_source();
   taken_ = 0;
   done_ = false;
@@ -89,8 +91,11 @@ void LinesTask::Pass() {
     return;
   if (!done_.load(std::memory_order_acquire)) {
     const std::int64_t taken = taken_.load(std::memory_order_relaxed);
+    // The header line, when there is one, is taken first.
+    const std::int64_t rows =
+        std::max<std::int64_t>(0, taken - (lineCount_ - rowCount_));
     progress_->Update(lineCount_ > 0 ? double(taken) / double(lineCount_) : 0.0,
-                      taken, lineCount_);
+                      rows, rowCount_);
     return;
   }
   Finish();

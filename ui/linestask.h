@@ -44,11 +44,14 @@ public:
   ~LinesTask() override;
 
   // Makes `lines` lines: returns false when `stop` was requested first,
-  // and tells `taken` how many it has taken so far.
+  // and tells `taken` how many it has taken so far (a header line first,
+  // when there is one).
   using Work =
       std::function<bool(std::stop_token stop, const LinesTaken &taken)>;
-  // Starts the work and returns at once; one task at a time.
-  void Start(std::int64_t lines, Work work);
+  // Starts the work of `lines` lines, `rows` of them the table's rows (the
+  // rest a header), and returns at once; one task at a time. The progress
+  // counts rows, as the line under «Выход» does.
+  void Start(std::int64_t lines, std::int64_t rows, Work work);
   bool Running() const { return outcome_ == Outcome::Running; }
   // Stops the task in flight: Ended() follows.
   void Cancel();
@@ -84,6 +87,7 @@ private:
   int progressDelayMs_ = 500;
   Work work_;
   std::int64_t lineCount_ = 0;
+  std::int64_t rowCount_ = 0;
   std::function<void(std::int64_t)> lineHook_;
   std::unique_ptr<TaskProgress> progress_;
   QTimer timer_;
