@@ -129,5 +129,7 @@ int RunCommandLine(int argc, char *argv[]) {
     }
     return kStopped;
   }
+  if (written.rows == 0) // the file holds its header alone: say why
+    Say(NoRowsNote());
   return plotted;
 }

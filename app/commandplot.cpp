@@ -108,6 +108,11 @@ void AddPlotOptions(QCommandLineParser &parser) {
 
 bool WantsPlot(const QCommandLineParser &parser) { return parser.isSet(kPlot); }
 
+QString NoRowsNote() {
+  return QString::fromUtf8(uitext::kStateRows).arg(0) + ", " +
+         QString::fromUtf8(uitext::kStateNoRowDue);
+}
+
 bool PlotOptionsValid(const QCommandLineParser &parser) {
   if (!WantsPlot(parser))
     return true;
@@ -144,8 +149,11 @@ int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
                    .arg(QString::fromUtf8(stopped ? uitext::kErrorBeforeRows
                                                   : uitext::kStateNoRowDue)));
     plot->WriteFile(file, *PlotSize(parser));
-    if (!stopped)
+    if (!stopped) {
+      if (table.Size() == 0 && !parser.isSet("save")) // which says it
+        Say(NoRowsNote());
       return 0;
+    }
     if (!parser.isSet("save")) // which has said it
       Say(WalkMessage(stopped, table.Size()));
     return 1;

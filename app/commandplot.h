@@ -16,6 +16,7 @@
 #include <string>
 
 class QCommandLineParser;
+class QString;
 class QCoreApplication;
 
 // The application object of a run from the command line: with --plot
@@ -23,6 +24,10 @@ class QCoreApplication;
 // argc must outlive it.
 std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
                                                          char **argv);
+
+// What a walk without rows (and without an error) says on stderr, as the
+// line under the window's «Выход» says it.
+QString NoRowsNote();
 
 // Adds --plot and --plot-size.
 void AddPlotOptions(QCommandLineParser &parser);

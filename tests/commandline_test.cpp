@@ -72,8 +72,9 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
        "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n0,1\t0,0049917\t0,0049917004\t"
        "4,656612873077393e-10\n",
        ""},
-      {"a walk without rows", "-a 1 -b 0 -h 0,1 -n 10", ".tsv", 0,
-       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n", ""},
+      {"a walk without rows says why", "-a 1 -b 0 -h 0,1 -n 10", ".tsv", 0,
+       "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n",
+       "Строк: 0, a\u00a0≥\u00a0b\u00a0+\u00a0h\n"},
       {"an overflow keeps the rows before it", "-a 1e19 -b 4e19 -h 1,5e19 -n 1",
        ".tsv", 1, "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n1,0000E+19\t",
        "Переполнение при x", 3},

@@ -512,11 +512,11 @@ TEST_F(Plot, AnEmptyPlotSaysWhy) {
     bool message;
   };
   const Case cases[] = {
-      {"a above b", "5", "1", "0,1", "В таблице нет строк: a не меньше b + h",
+      {"a above b", "5", "1", "0,1", "В таблице нет строк: a ≥ b + h",
        false},
       {"the rows of the default", "0,1", "1,0", "0,1", "", false},
       {"a at b + h", "1,1", "1", "0,1",
-       "В таблице нет строк: a не меньше b + h", false},
+       "В таблице нет строк: a ≥ b + h", false},
       {"an error at the first row", "3e38", "3,1e38", "1e37",
        "В таблице нет строк: вычисление остановлено ошибкой до первой строки",
        true},

@@ -182,7 +182,7 @@ TEST_F(Window, TheLineUnderExitTellsHowTheLastWalkEnded) {
       {"the default walk", "0,1", "1,0", "0,1", "10",
        "Строк: 10, вычисление завершено"},
       {"a walk without rows", "1", "0", "0,1", "10",
-       "Строк: 0, a не меньше b + h"},
+       "Строк: 0, a ≥ b + h"},
       {"stopped by an overflow", "1e19", "4e19", "1,5e19", "1",
        "Строк: 2, остановлено ошибкой после x = 2,5e+19"},
       {"failing at its first row", "3e38", "3,1e38", "1e37", "1",

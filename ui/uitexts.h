@@ -63,8 +63,9 @@ inline constexpr char kTableFullFormat[] =
 inline constexpr char kStateRows[] = "Строк: %1";
 inline constexpr char kStateRunning[] = "идёт вычисление…";
 inline constexpr char kStateCompleted[] = "вычисление завершено";
-// A walk that gave no row: its first x, a, is not below b + h.
-inline constexpr char kStateNoRowDue[] = "a не меньше b\u00a0+\u00a0h";
+// A walk that gave no row: its first x, a, is not below b + h (a sign, as
+// words would read the Latin a as the Russian «а»).
+inline constexpr char kStateNoRowDue[] = "a\u00a0≥\u00a0b\u00a0+\u00a0h";
 inline constexpr char kStateCancelled[] = "вычисление отменено";
 inline constexpr char kStateCancelledAt[] = "отменено после x = %1";
 inline constexpr char kStateError[] = "остановлено ошибкой";
