@@ -512,21 +512,25 @@ TEST_F(Plot, AnEmptyPlotSaysWhy) {
     bool message;
   };
   const Case cases[] = {
-      {"a above b", "5", "1", "0,1", "В таблице нет строк: a ≥ b + h",
-       false},
+      {"a above b", "5", "1", "0,1", "В таблице нет строк: a ≥ b + h", false},
       {"the rows of the default", "0,1", "1,0", "0,1", "", false},
-      {"a at b + h", "1,1", "1", "0,1",
-       "В таблице нет строк: a ≥ b + h", false},
+      {"a at b + h", "1,1", "1", "0,1", "В таблице нет строк: a ≥ b + h",
+       false},
       {"an error at the first row", "3e38", "3,1e38", "1e37",
        "В таблице нет строк: вычисление остановлено ошибкой до первой строки",
        true},
   };
+  int n = 1;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    // The open plot redraws when the walk ends.
-    const auto boxes = watch.Expecting([&] { Compute(c.a, c.b, c.h, "1"); });
+    // The open plot redraws when the walk ends, with the n that walk was
+    // asked for, rows or none.
+    ++n;
+    const auto boxes = watch.Expecting(
+        [&] { Compute(c.a, c.b, c.h, std::to_string(n).c_str()); });
     EXPECT_EQ(boxes.size(), c.message ? 1u : 0u);
     EXPECT_EQ(plot->Note()->text().replace(QChar(0xA0), ' '), c.note);
+    EXPECT_EQ(plot->TermsField()->value(), n);
   }
 }
 

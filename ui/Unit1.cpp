@@ -498,9 +498,11 @@ void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
     plot_ = MakePlotWindow(this);
-  // A stale row of the walk before is not this walk's: nothing to plot.
+  // A stale row of the walk before is not this walk's: nothing to plot,
+  // and the n is the one that walk was asked for.
   const SeriesTable none;
-  plot_->Plot(table_.HoldsStaleRow() ? none : table_, walk_->RowsTerms(),
+  const bool rows = table_.WalkRows() > 0;
+  plot_->Plot(rows ? table_ : none, rows ? walk_->RowsTerms() : walk_->Terms(),
               WhyNoRows());
 }
 

@@ -82,6 +82,8 @@ public:
   // The n of the walk whose rows the table holds: the last one that stored
   // a row.
   std::int32_t RowsTerms() const { return rowsTerms_; }
+  // The n of the last walk started, whether or not it stored a row.
+  std::int32_t Terms() const { return terms_; }
   // Ends the walk in flight now, keeping the rows stored; throws nothing of
   // the walk's, only the EOutOfMemory of a view that found no memory to show
   // them (call it inside the form's boundary).
