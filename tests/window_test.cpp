@@ -181,8 +181,7 @@ TEST_F(Window, TheLineUnderExitTellsHowTheLastWalkEnded) {
   const Case cases[] = {
       {"the default walk", "0,1", "1,0", "0,1", "10",
        "Строк: 10, вычисление завершено"},
-      {"a walk without rows", "1", "0", "0,1", "10",
-       "Строк: 0, a ≥ b + h"},
+      {"a walk without rows", "1", "0", "0,1", "10", "Строк: 0, a ≥ b + h"},
       {"stopped by an overflow", "1e19", "4e19", "1,5e19", "1",
        "Строк: 2, остановлено ошибкой после x = 2,5e+19"},
       {"failing at its first row", "3e38", "3,1e38", "1e37", "1",
@@ -402,6 +401,12 @@ TEST_F(Window, CancelStopsTheWalkAndKeepsItsRows) {
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // It stands over the table, clear of the fields and the buttons.
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             form->Edit3, form->Edit4, form->Button1, form->Button2})
+      EXPECT_FALSE(dialog->frameGeometry().intersects(
+          QRect(form->mapToGlobal(control->pos()), control->size())))
+          << control->objectName().toStdString();
     // Where a window manager minimises it anyway, it comes back.
     dialog->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isMinimized(); }, 5000));

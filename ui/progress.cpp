@@ -186,7 +186,7 @@ void TaskProgress::Show() {
       [form = form_, onCancel = onCancel_] { form->Handle(onCancel); });
   dialog_->adjustSize();
   dialog_->setFixedSize(dialog_->size());
-  if (modality_ == Modality::None && over_) {
+  if (over_) {
     // Over the widget and not left of it, clear of what the window still
     // offers there.
     const QRect over(over_->mapToGlobal(QPoint(0, 0)), over_->size());

@@ -31,8 +31,8 @@ class TaskProgress {
 public:
   enum class Modality { Window, None };
 
-  // `title`, UTF-8, says what the task does in a few words. A dialog that
-  // is not modal stands over `over` (the form's middle when null).
+  // `title`, UTF-8, says what the task does in a few words. The dialog
+  // stands over `over` (the form's middle when null).
   TaskProgress(TForm *form, int delayMs, const char *title,
                std::function<void()> onCancel,
                Modality modality = Modality::Window, QWidget *over = nullptr);

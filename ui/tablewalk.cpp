@@ -87,7 +87,8 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
     engineThreads_ = workers;
   }
   progress_ = std::make_unique<TaskProgress>(
-      form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); });
+      form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); },
+      TaskProgress::Modality::Window, &grid_);
   table_.SetStep(h);
   stored_ = 0;
   rowsShown_ = false;
