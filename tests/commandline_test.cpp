@@ -204,6 +204,15 @@ TEST(CommandLine, WritesThePlotWithNoDisplay) {
        {800, 600},
        "\x89PNG",
        "Переполнение при x"},
+      // The empty plot's note, a line longer than the short ones, takes
+      // nothing from the charts' size.
+      {"an overflow at the first row plots why there are no rows",
+       "-a 4e19 -b 5e19 -h 1e19 -n 1",
+       ".png",
+       1,
+       {800, 600},
+       "\x89PNG",
+       "Переполнение при x"},
       {"another ending",
        walk,
        ".jpg",

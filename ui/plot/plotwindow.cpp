@@ -484,8 +484,13 @@ void PlotWindow::WriteFile(const QString &fileName, QSize size) {
     setAttribute(Qt::WA_DontShowOnScreen);
     show();
   }
-  layout()->activate();
-  resize(size + (this->size() - ChartsSize(Charts())));
+  // The rest of the window (the n row, a note that wraps by the width)
+  // takes what it takes at the width asked for: measured again once the
+  // window has it.
+  for (int pass = 0; pass < 2; ++pass) {
+    layout()->activate();
+    resize(size + (this->size() - ChartsSize(Charts())));
+  }
   layout()->activate();
   // The views hear of their sizes, and the ticks follow them; twice, since
   // the first arranging starts from a guess of the plot areas.
