@@ -34,6 +34,23 @@ QString Written(const QString &name) {
   return (name.size() == 1 ? "-" : "--") + name;
 }
 
+// An unknown option as the user typed it: --x, -x, or the short options it
+// came bundled in (-step, read as -s -t -e -p).
+QString AsTyped(const QString &name, const QStringList &arguments) {
+  QString bundle;
+  for (const QString &argument : arguments.mid(1)) {
+    if (argument == "--")
+      break;
+    const QString typed = argument.section('=', 0, 0);
+    if (typed == "--" + name || typed == "-" + name)
+      return typed;
+    if (bundle.isEmpty() && typed.startsWith('-') && !typed.startsWith("--") &&
+        typed.contains(name))
+      bundle = typed;
+  }
+  return bundle.isEmpty() ? Written(name) : bundle;
+}
+
 } // namespace
 
 bool WantsCommandLine(int argc, char *[]) { return argc > 1; }
@@ -62,7 +79,8 @@ int RunCommandLine(int argc, char *argv[]) {
     const QStringList unknown = parser.unknownOptionNames();
     Say(unknown.isEmpty() ? parser.errorText()
                           : QString::fromUtf8(uitext::kCliUnknown)
-                                .arg(Written(unknown.front())));
+                                .arg(AsTyped(unknown.front(),
+                                             QCoreApplication::arguments())));
     return kBadInput;
   }
   if (parser.isSet("help")) {

@@ -100,6 +100,12 @@ TEST(CommandLine, WritesTheFileCtrlSWouldAndSaysWhatWentWrong) {
        "", "Неизвестный параметр «-x»"},
       {"an unknown long option, as written", "-a 0 -b 1 -h 0,1 -n 1 --step 5",
        ".tsv", 2, "", "Неизвестный параметр «--step»"},
+      {"an unknown long option of one letter, as written",
+       "-a 0 -b 1 -h 0,1 -n 1 --x 5", ".tsv", 2, "",
+       "Неизвестный параметр «--x»"},
+      {"unknown short options run together, as written",
+       "-a 0 -b 1 -h 0,1 -n 1 -step 5", ".tsv", 2, "",
+       "Неизвестный параметр «-step»"},
       {"an argument beyond the options", "-a 0 -b 1 -h 0,1 -n 1 more", ".tsv",
        2, "", "Лишний аргумент «more»"},
   };
