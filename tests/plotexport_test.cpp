@@ -18,7 +18,10 @@
 
 #include <QChartView>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -27,12 +30,14 @@
 #include <QScatterSeries>
 #include <QSet>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <vector>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
 
@@ -186,6 +191,45 @@ TEST_F(PlotFile, CtrlSSavesTheChartsAsPngSvgOrPdf) {
   EXPECT_TRUE(SaveAs("").empty());
   EXPECT_EQ(asked, 4);
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+}
+
+// The save dialog itself (Qt's own, as offscreen): titled for the plot,
+// starting in the pictures folder with a PNG and then where the last plot
+// went, its columns as wide as their texts; a name typed without an ending
+// takes the ending of the kind chosen.
+TEST_F(PlotFile, TheDialogStartsInPicturesAndRemembersTheFolder) {
+  QString pictures = QDir::homePath();
+  for (const auto where :
+       {QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation})
+    if (const QString place = QStandardPaths::writableLocation(where);
+        QFileInfo(place).isDir())
+      pictures = place;
+  ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
+  plot->SetFileQuestion(nullptr);
+  std::vector<QString> started, kinds, names;
+  const auto answer = [&](const QString &filter, const QString &name) {
+    AnswerFileDialog(filter, name, [&](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      kinds.push_back(dialog.selectedNameFilter());
+      if (auto *typed = dialog.findChild<QLineEdit *>("fileNameEdit"))
+        names.push_back(typed->text());
+      EXPECT_EQ(dialog.windowTitle(), "Сохранить график");
+      dialog.setDirectory(folder.path());
+      EXPECT_EQ(CutColumns(dialog), QStringList());
+    });
+  };
+  answer("Векторный рисунок SVG (*.svg)", "plot");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  EXPECT_TRUE(QSvgRenderer(folder.filePath("plot.svg")).isValid())
+      << "the ending of the kind chosen";
+  answer("Рисунок PNG (*.png)", "again.png");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  EXPECT_FALSE(QImage(folder.filePath("again.png")).isNull());
+  EXPECT_EQ(started,
+            (std::vector<QString>{QDir(pictures).absolutePath(),
+                                  QDir(folder.path()).absolutePath()}));
+  EXPECT_EQ(kinds, std::vector<QString>(2, "Рисунок PNG (*.png)"));
+  EXPECT_EQ(names, std::vector<QString>(2, "график.png"));
 }
 
 TEST_F(PlotFile, TheChartsMenuSavesAndCopiesAndCtrlCCopiesThePicture) {

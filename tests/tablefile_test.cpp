@@ -4,6 +4,7 @@
 #include "table/tablefile.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
+#include "tests/support/probes.h"
 #include "tests/support/taskgate.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
@@ -12,12 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -25,7 +24,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <QProgressDialog>
@@ -267,50 +265,23 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
   ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
   std::vector<QString> started, kinds, names;
   const auto answer = [&](const QString &filter, const QString &name) {
-    QTimer::singleShot(0, [&, filter, name] {
-      auto *dialog =
-          qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      started.push_back(dialog->directory().absolutePath());
-      kinds.push_back(dialog->selectedNameFilter());
-      if (auto *typed = dialog->findChild<QLineEdit *>("fileNameEdit"))
+    AnswerFileDialog(filter, name, [&](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      kinds.push_back(dialog.selectedNameFilter());
+      if (auto *typed = dialog.findChild<QLineEdit *>("fileNameEdit"))
         names.push_back(typed->text());
-      EXPECT_EQ(dialog->windowTitle(), "Сохранить таблицу");
-      dialog->setDirectory(folder.path());
-      auto *view = dialog->findChild<QTreeView *>();
+      EXPECT_EQ(dialog.windowTitle(), "Сохранить таблицу");
+      dialog.setDirectory(folder.path());
+      EXPECT_EQ(CutColumns(dialog), QStringList());
+      auto *view = dialog.findChild<QTreeView *>();
       ASSERT_NE(view, nullptr);
       QAbstractItemModel *model = view->model();
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return model->rowCount(view->rootIndex()) > 0; }, 10000));
-      QTest::qWait(50); // the sizes and types come in after the names
       const QModelIndex sub = model->index(0, 2, view->rootIndex());
       EXPECT_EQ(sub.data().toString(), "Папка");
-      for (int col = 1; col < model->columnCount(view->rootIndex()); ++col) {
-        const QString text =
-            model->index(0, col, view->rootIndex()).data().toString();
-        EXPECT_GT(view->header()->sectionSize(col),
-                  view->fontMetrics().horizontalAdvance(text))
-            << "column " << col << ": " << text.toStdString();
-        EXPECT_GE(view->header()->sectionSize(col),
-                  view->header()->sectionSizeHint(col))
-            << "column " << col;
-      }
       const QStringList labels = {
           model->headerData(0, Qt::Horizontal).toString(),
           model->headerData(2, Qt::Horizontal).toString()};
       EXPECT_FALSE(labels.contains("Name")) << labels.join(", ").toStdString();
-      // The kind picked as a user picks it, in the list.
-      auto *kinds = dialog->findChild<QComboBox *>("fileTypeCombo");
-      ASSERT_NE(kinds, nullptr);
-      const int kind = kinds->findText(filter);
-      ASSERT_GE(kind, 0) << filter.toStdString();
-      kinds->setCurrentIndex(kind);
-      emit kinds->activated(kind);
-      emit kinds->textActivated(filter);
-      auto *fileName = dialog->findChild<QLineEdit *>("fileNameEdit");
-      ASSERT_NE(fileName, nullptr);
-      fileName->setText(name); // as typed
-      static_cast<QDialog *>(dialog)->accept();
     });
   };
   form->SetFileNameQuestion(nullptr);

@@ -21,9 +21,9 @@ struct SaveChoice {
 // What the dialog remembers from one save to the next.
 struct SaveMemory {
   QString folder; // where it starts; the documents folder when empty
-  QString kind;   // the kind of file chosen; the first kind when empty
+  int kind = 0;   // the kind of file chosen, in the order of the list
 };
 
-// Asks in a modal save dialog over `parent`, as `memory` says, and keeps
-// the folder and the kind of file chosen in it.
+// Asks in a modal save dialog over `parent` (ui/forms/filedialog.h), as
+// `memory` says, and keeps the folder and the kind of file chosen in it.
 SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 
 DialogWatch::DialogWatch() {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
@@ -38,4 +41,31 @@ void DialogWatch::Poll() {
   handled_.emplace_back(modal);
   if (onDialog_)
     onDialog_(modal);
+}
+
+void AnswerFileDialog(const QString &filter, const QString &name,
+                      const std::function<void(QFileDialog &)> &look) {
+  QTimer::singleShot(0, [filter, name, look] {
+    auto *dialog =
+        qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no file dialog came up";
+      return;
+    }
+    look(*dialog);
+    // The kind picked as a user picks it, in the list.
+    auto *kinds = dialog->findChild<QComboBox *>("fileTypeCombo");
+    auto *fileName = dialog->findChild<QLineEdit *>("fileNameEdit");
+    const int kind = kinds != nullptr ? kinds->findText(filter) : -1;
+    if (kind < 0 || fileName == nullptr) {
+      ADD_FAILURE() << "no kind " << filter.toStdString() << " to pick";
+      dialog->reject();
+      return;
+    }
+    kinds->setCurrentIndex(kind);
+    emit kinds->activated(kind);
+    emit kinds->textActivated(filter);
+    fileName->setText(name); // as typed
+    static_cast<QDialog *>(dialog)->accept();
+  });
 }

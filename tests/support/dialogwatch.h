@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class QFileDialog;
+
 struct SeenBox {
   QString text;
   QWidget *parent;
@@ -41,3 +43,11 @@ private:
   std::function<void(QWidget *)> onDialog_;
   std::vector<QPointer<QWidget>> handled_;
 };
+
+// Answers the next modal file dialog as a user does, once the event loop
+// runs: `look` reads it first (and may take it to another folder), then the
+// kind `filter` is picked in its list, `name` typed, and the dialog
+// accepted. Without a file dialog, or without that kind, the test fails
+// (and the dialog is closed).
+void AnswerFileDialog(const QString &filter, const QString &name,
+                      const std::function<void(QFileDialog &)> &look);

@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QTest>
 #include <QToolTip>
+#include <QTreeView>
 
 QString TipAt(TStringGrid &grid, int col, int row) {
   const QPoint at = grid.CellRect(col, row).center();
@@ -36,4 +40,25 @@ QStringList ChartTexts(QChart *chart) {
 
 PlotWindow *PlotOf(const TForm1 &form) {
   return static_cast<PlotWindow *>(form.Plot());
+}
+
+QStringList CutColumns(QFileDialog &dialog) {
+  auto *view = dialog.findChild<QTreeView *>();
+  if (view == nullptr)
+    return {"no list"};
+  QAbstractItemModel *model = view->model();
+  if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; },
+                       10000))
+    return {"no entries"};
+  QTest::qWait(50); // the sizes and types come in after the names
+  QStringList cut;
+  for (int col = 1; col < model->columnCount(view->rootIndex()); ++col) {
+    const QString text =
+        model->index(0, col, view->rootIndex()).data().toString();
+    if (view->header()->sectionSize(col) <=
+            view->fontMetrics().horizontalAdvance(text) ||
+        view->header()->sectionSize(col) < view->header()->sectionSizeHint(col))
+      cut << QString("column %1: %2").arg(col).arg(text);
+  }
+  return cut;
 }

@@ -7,6 +7,7 @@
 
 class PlotWindow;
 class QChart;
+class QFileDialog;
 class TForm1;
 class TStringGrid;
 
@@ -22,3 +23,8 @@ QStringList GridRow(const TStringGrid &grid, int row);
 // The texts a chart shows: its legend, axis titles and labels (hidden ones
 // left out).
 QStringList ChartTexts(QChart *chart);
+
+// The columns of a file dialog's list that cut what they show, the
+// header's text or the first entry's, once the entries of its folder (at
+// least one) have come in: none where a user reads them all.
+QStringList CutColumns(QFileDialog &dialog);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The question «Сохранить график…» asks: which file, PNG, SVG or PDF. The
-// dialog starts in the user's pictures folder, then in the folder of the
-// last plot saved while the program runs; a name typed without an ending
-// takes the one of the kind chosen.
+// The question «Сохранить график…» asks: which file, PNG, SVG or PDF
+// (ui/forms/filedialog.h). The dialog starts in the user's pictures folder
+// with a PNG, then in the folder of the last plot saved while the program
+// runs; a name typed without an ending takes the one of the kind chosen.
 
 #include <QString>
 
