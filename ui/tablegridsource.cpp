@@ -30,31 +30,20 @@ QString TableGridSource::CellText(int col, int row) const {
   }
 }
 
-void TableGridSource::AppendCellText(int col, int row,
-                                     std::u16string &out) const {
-  const std::string text =
-      ::CellText(table_.ForColumn(row, col), col, separator_);
-  // Digits, signs and most separators are ASCII: one UTF-16 unit a byte,
-  // written in place (the copy reserved room for its lines).
-  const std::size_t at = out.size();
-  out.resize(at + text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      out.resize(at);
-      AppendUtf16(FromUtf8(text), out);
-      return;
-    }
-    out[at + i] = byte;
-  }
-}
-
 QString TableGridSource::FullValue(int col, int row) const {
   try {
     return FromUtf8(FullValueText(table_.ForColumn(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
     return {};
   }
+}
+
+// The grid's own copy, which the window replaces with the table's lines
+// (table/tablelines.h): the same text, but never short.
+void TableGridSource::AppendCellText(int col, int row,
+                                     std::u16string &out) const {
+  AppendUtf16(FromUtf8(::CellText(table_.ForColumn(row, col), col, separator_)),
+              out);
 }
 
 QString TableGridSource::StaleNote() const {
