@@ -1,5 +1,5 @@
 // The window and its plot under Fusion's dark palette, as a dark desktop
-// gives it: the muted kept row, the line under «Выход», the grid's
+// gives it: the muted stale row, the line under «Выход», the grid's
 // selection, the plot's curves, labels and error note read at 4,5 : 1 at
 // least, measured from the colours they are drawn with, which the pixels
 // drawn show; the picture of the formulas stays as it is. And the measure

@@ -170,7 +170,7 @@ TEST_F(Window, WalkWithoutRowsKeepsRowOne) {
 }
 
 // The line under «Выход» counts the last walk's rows and says how it ended;
-// a row kept from the walk before does not count.
+// the stale row of the walk before does not count.
 TEST_F(Window, TheLineUnderExitTellsHowTheLastWalkEnded) {
   EXPECT_EQ(form->WalkState()->text(), "") << "no walk yet";
   struct Case {

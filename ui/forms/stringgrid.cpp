@@ -460,7 +460,7 @@ QString TStringGrid::ShownText(int col, int row) const {
 }
 
 QPalette TStringGrid::CellPalette() const {
-  // Readable on any palette: the muted text of kept rows on the base, a
+  // Readable on any palette: the muted text of stale rows on the base, a
   // selected cell's text on the highlight.
   QPalette cells = palette();
   const QColor base = viewport()->palette().color(QPalette::Base);

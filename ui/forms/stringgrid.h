@@ -125,7 +125,7 @@ public:
   QHeaderView *Header() const { return header_; }
   int RowHeight() const;
   // The palette the cells are painted with: the grid's, its muted text
-  // (rows kept, drawn as disabled) and its selected text made to read on
+  // (stale rows, drawn as disabled) and its selected text made to read on
   // their backgrounds (ui/forms/contrast.h).
   QPalette CellPalette() const;
 
