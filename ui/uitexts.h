@@ -38,7 +38,7 @@ inline constexpr char kPictureDescription[] =
     "1. Y от x равно x, умноженному на арктангенс x, минус натуральный "
     "логарифм квадратного корня из 1 плюс x в квадрате.";
 inline constexpr char kStateDescription[] =
-    "Итог последнего вычисления и записи в файл";
+    "Итог последнего вычисления, записи в файл или копирования";
 
 // The tooltip of row 1 left stale from the walk before, when the last walk
 // gave no row.
