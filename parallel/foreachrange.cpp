@@ -1,10 +1,11 @@
 #include "parallel/foreachrange.h"
 
+#include "parallel/sizedthread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -44,14 +45,15 @@ void ForEachRange(std::span<const std::int64_t> bounds, const RangePart &part) {
     const auto *fails = failingStarts.load(std::memory_order_acquire);
     std::vector<std::size_t> unstarted;
     unstarted.reserve(parts);
-    std::vector<std::jthread> threads;
+    std::vector<SizedThread> threads;
     threads.reserve(parts);
     for (std::size_t p = 0; p < parts; ++p) {
       try {
         if (fails != nullptr && (*fails)(p)) // what std::thread throws then
           throw std::system_error(
               std::make_error_code(std::errc::resource_unavailable_try_again));
-        threads.emplace_back(run, p);
+        threads.emplace_back(kPartStackBytes, "range part",
+                             [&run, p](std::stop_token) { run(p); });
       } catch (const std::system_error &) {
         unstarted.push_back(p); // run below, while the others run
       }

@@ -18,8 +18,9 @@
 //   once the parts already started have ended.
 //
 // Threads are started by every call: for work that outweighs starting one,
-// not for inner loops. The one fan-out that does not go through here is the
-// engine's long-lived pool; tabulation/walkengine.h says why.
+// not for inner loops. Their stacks are small (kPartStackBytes): a part
+// keeps its bulk on the heap. The one fan-out that does not go through here is
+// the engine's long-lived pool; tabulation/walkengine.h says why.
 //
 //   const std::vector<std::int64_t> bounds = SplitRange(count, UsableCpus());
 //   std::vector<Piece> pieces(bounds.size() - 1);
@@ -32,6 +33,11 @@
 #include <functional>
 #include <span>
 #include <vector>
+
+// The stack of each part's thread (parallel/sizedthread.h): a part of a
+// copy's text, of the plot's thinning or of its rows for another n touched
+// 12 KB at most in bench/headroom_bench.
+inline constexpr std::size_t kPartStackBytes = std::size_t{256} << 10;
 
 using RangePart =
     std::function<void(std::size_t part, std::int64_t begin, std::int64_t end)>;

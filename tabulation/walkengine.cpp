@@ -70,11 +70,12 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
   for (int i = 0; i < threads; ++i) {
     const int cpu = cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i)];
     try {
-      workers_.emplace_back([this, cpu](std::stop_token stop) {
-        if (cpu >= 0)
-          StayOn(cpu);
-        Work(stop);
-      });
+      workers_.emplace_back(kWorkerStackBytes, "walk worker",
+                            [this, cpu](std::stop_token stop) {
+                              if (cpu >= 0)
+                                StayOn(cpu);
+                              Work(stop);
+                            });
     } catch (const std::system_error &) {
       break; // go on with the threads there are
     }
@@ -84,7 +85,7 @@ WalkEngine::WalkEngine(int threads, std::function<void()> onReady)
 WalkEngine::~WalkEngine() {
   inlineCancelled_.store(true, std::memory_order_relaxed);
   queue_.Close(false); // nobody is left to tell
-  for (std::jthread &worker : workers_)
+  for (SizedThread &worker : workers_)
     worker.request_stop();
   workers_.clear();
 }

@@ -50,6 +50,7 @@
 //   if (!more) engine.RethrowError();    // the walk has ended
 
 #include "parallel/cpus.h"
+#include "parallel/sizedthread.h"
 #include "tabulation/rowqueue.h"
 #include "tabulation/series.h"
 
@@ -62,7 +63,6 @@
 #include <optional>
 #include <stop_token>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 class WalkEngine {
@@ -84,6 +84,11 @@ public:
 
   // The workers running; 0 when the consumer computes rows in Take().
   int Threads() const { return static_cast<int>(workers_.size()); }
+
+  // The stack of each worker (parallel/sizedthread.h): a worker touched
+  // 12 KB at most in bench/headroom_bench, in rows of 300 000 terms and in
+  // walks that end in an error.
+  static constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
 
   // Terms of work per block (rows times max(n, 1)) for walks started from
   // now on; the default suits both short and long rows.
@@ -192,5 +197,5 @@ private:
   bool ended_ = true, complete_ = false;
 
   // Last, so that the workers are joined before anything they use goes.
-  std::vector<std::jthread> workers_;
+  std::vector<SizedThread> workers_;
 };

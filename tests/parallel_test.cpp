@@ -1,14 +1,16 @@
 // Running a range on every core: the indices each part gets, where a part
 // whose thread cannot start runs, what reaches the caller when parts fail,
-// and the CPUs counted.
+// the threads' small stacks, and the CPUs counted.
 
 #include "parallel/cpus.h"
 #include "parallel/foreachrange.h"
+#include "parallel/sizedthread.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -191,6 +194,59 @@ TEST(ForEachRange, TheFirstFailingPartsErrorReachesTheCallerOnceAllHaveEnded) {
     }
     EXPECT_EQ(ended, 4);
   }
+}
+
+// What a thread saw of itself.
+struct Self {
+  std::size_t stack = 0;
+  char name[16] = {};
+};
+
+Self LookAtSelf() {
+  Self self;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstacksize(&attr, &self.stack);
+    pthread_attr_destroy(&attr);
+  }
+  prctl(PR_GET_NAME, self.name);
+  return self;
+}
+
+TEST(SizedThread, RunsWithTheStackAndNameItAskedForUntilAskedToStop) {
+  Self seen;
+  std::atomic<bool> stopped{false};
+  {
+    SizedThread thread(kPartStackBytes, "range part",
+                       [&](std::stop_token stop) {
+                         seen = LookAtSelf();
+                         while (!stop.stop_requested())
+                           std::this_thread::yield();
+                         stopped = true;
+                       });
+    SizedThread moved = std::move(thread);
+    EXPECT_FALSE(thread.joinable());
+    EXPECT_TRUE(moved.joinable());
+  } // asked to stop, and joined
+  EXPECT_TRUE(stopped);
+  // The stack asked for, the C library's own share of it besides.
+  EXPECT_GE(seen.stack, SizedThread::StackBytes(kPartStackBytes));
+  EXPECT_LT(seen.stack, SizedThread::StackBytes(kPartStackBytes) + 65536);
+  EXPECT_STREQ(seen.name, "range part");
+
+  // A part's thread is one of these.
+  ForEachRange(2, 2, [&](std::size_t p, std::int64_t, std::int64_t) {
+    if (p == 1)
+      seen = LookAtSelf();
+  });
+  EXPECT_LT(seen.stack, SizedThread::StackBytes(kPartStackBytes) + 65536);
+  EXPECT_STREQ(seen.name, "range part");
+}
+
+TEST(SizedThread, AStackTheSystemCannotGiveIsASystemError) {
+  EXPECT_THROW(
+      SizedThread(std::size_t{1} << 50, "too large", [](std::stop_token) {}),
+      std::system_error);
 }
 
 TEST(UsableCpus, AreTheCpusTheThreadMayRunOn) {

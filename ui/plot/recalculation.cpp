@@ -80,7 +80,10 @@ void Recalculation::Start(std::vector<float> xs, std::int32_t n,
   // The window paints meanwhile: the threads' stacks stay out of its
   // headroom.
   job_->threads = ThreadsWithinBudget(UsableCpus());
-  worker_ = std::jthread(
+  // The worker runs a part of the rows itself, as every caller of
+  // ForEachRange does: its stack is a part's.
+  worker_ = SizedThread(
+      kPartStackBytes, "plot terms",
       [job = job_](const std::stop_token &stop) { Run(stop, *job); });
 }
 

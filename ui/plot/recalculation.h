@@ -10,6 +10,7 @@
 // walk of one row. When the core offers the computation of a single row on
 // its own, RowWithTerms is the one place to call it instead.
 
+#include "parallel/sizedthread.h"
 #include "tabulation/series.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // The row of the walk at `x` with `n` terms; nullopt when `keepGoing`, asked
@@ -58,5 +58,5 @@ private:
   static void Run(const std::stop_token &stop, Job &job);
 
   std::shared_ptr<Job> job_;
-  std::jthread worker_;
+  SizedThread worker_;
 };
