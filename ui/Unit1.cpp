@@ -46,14 +46,15 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// What a late action takes, asked of the memory budget before it touches
-// Qt: the plot window with its charts, thinned points and the threads that
-// thin them; a save's file dialog, its thread and the lines on their way to
-// the file. Each fits into what rows leave for late actions, and both at
-// once nearly do.
-constexpr std::int64_t kPlotBytes = std::int64_t{48} << 20;
+// What a late action takes at its peak, asked of the memory budget before
+// it touches Qt, with a margin over bench/headroom_bench: the plot of the
+// longest walk maximised, its library loaded, its n moved to 10000 (31 MB,
+// 28 MB of it staying while it is open); a save's file dialog (17 MB), its
+// thread and the lines on their way to the file (8 MB). What rows leave for
+// late actions holds the plot left open and then a save.
+constexpr std::int64_t kPlotBytes = std::int64_t{40} << 20;
 constexpr std::int64_t kSaveBytes = std::int64_t{32} << 20;
-static_assert(kPlotBytes <= kLateActionBytes && kSaveBytes <= kLateActionBytes);
+static_assert(kPlotBytes + kSaveBytes <= kLateActionBytes);
 
 // The client area of the designed 454 x 445 window.
 constexpr int kClientWidth = 446;

@@ -56,7 +56,7 @@ inline constexpr char kNoMemoryForSave[] =
 // A walk stopped for memory; %d is the rows the table kept (printf).
 inline constexpr char kTableFullFormat[] =
     "Недостаточно памяти для новых строк таблицы: вычисление остановлено, "
-    "сохранено строк: %d.";
+    "в таблице строк: %d.";
 
 // The line under «Выход» on the last walk: its rows, then how it ended;
 // %1 the rows, or the x of the last row (QString::arg).

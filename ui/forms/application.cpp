@@ -2,6 +2,7 @@
 
 #include "ui/forms/form.h"
 #include "ui/forms/formtexts.h"
+#include "ui/forms/memorybudget.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -61,6 +62,7 @@ void LoadQtTexts() {
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(OneMallocArena(argc), argv) {
   Application = this;
+  SetUpThreadPool();
 }
 
 void TApplication::Initialize() {

@@ -1,5 +1,7 @@
 #include "ui/forms/memorybudget.h"
 
+#include "parallel/foreachrange.h"
+#include "parallel/sizedthread.h"
 #include "ui/forms/outofmemory.h"
 
 #include <QGuiApplication>
@@ -22,20 +24,21 @@ namespace {
 
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
-// Of a thread's stack, what it touches in the work Qt gives it.
-constexpr std::int64_t kTouchedStackBytes = kMiB / 4;
-// The headroom never falls below this.
-constexpr std::int64_t kLeastHeadroom = 96 * kMiB;
-// A message box, the plot window's widgets and chart, a file dialog, fonts
-// and what painting them allocates besides the pixels.
-constexpr std::int64_t kWidgetsBytes = 48 * kMiB;
-// Images a repaint may hold at once, each the size of the screen: the
-// window's backing store and a second one (the plot's, a scaled picture).
-constexpr double kScreenImages = 2;
-// The scale those images are counted at, or the screen's own if larger.
-constexpr double kLeastScale = 2;
+// Of a pool thread's stack, what its painting touches (40 KB measured), with
+// a margin: against a limit of memory in use only these pages count.
+constexpr std::int64_t kTouchedStackBytes = std::int64_t{128} << 10;
+// A message box (1.4 MB in bench/headroom_bench), what a repaint of the
+// maximised window allocates beside its image (2.2 MB), the style's pixmap
+// cache (10 MB at most, QPixmapCache's default), fonts and their glyphs, a
+// progress dialog or a menu: with a margin.
+constexpr std::int64_t kWidgetsBytes = 24 * kMiB;
+// Images a repaint may hold at once, each the size of the largest screen in
+// its own pixels: the window's backing store and the plot's.
+constexpr std::int64_t kScreenImages = 2;
 
 std::int64_t (*roomSource)() = nullptr;
+const char *membershipFile = nullptr; // the system's: /proc/self/cgroup
+const char *mountsFolder = nullptr;   // the system's: /sys/fs/cgroup
 
 // The file's first `size - 1` bytes, NUL-terminated, through the plain
 // system calls: no heap, which may have just run out.
@@ -69,9 +72,12 @@ std::int64_t KilobytesAfter(const char *text, const char *key) noexcept {
   return -1;
 }
 
-// A control group file holding a byte count, or "max": kUnlimited then, and
-// also when the file is missing; -1 for a text that is no count.
+// A control group file holding a byte count, or "max" (version 2's word for
+// no limit; version 1 writes the largest count of pages it has, about
+// 2^63 bytes): kUnlimited then, and also when the file is missing; -1 for a
+// text that is no count.
 std::int64_t CgroupBytes(const char *path) noexcept {
+  constexpr long long kNoLimitFrom = 1LL << 62;
   char text[64];
   if (!ReadSmallFile(path, text, sizeof text))
     return kUnlimited;
@@ -79,13 +85,41 @@ std::int64_t CgroupBytes(const char *path) noexcept {
     return kUnlimited;
   char *end = nullptr;
   const long long bytes = std::strtoll(text, &end, 10);
-  return end != text ? bytes : -1;
+  if (end == text)
+    return -1;
+  return bytes >= kNoLimitFrom ? kUnlimited : bytes;
 }
 
+// The number after "key " at the start of a line of `text` (a control
+// group's memory.stat), or -1.
+std::int64_t StatBytes(const char *text, const char *key) noexcept {
+  const std::size_t keyLength = std::strlen(key);
+  for (const char *line = text; *line != '\0';) {
+    if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ' ')
+      return std::strtoll(line + keyLength + 1, nullptr, 10);
+    const char *end = std::strchr(line, '\n');
+    if (end == nullptr)
+      break;
+    line = end + 1;
+  }
+  return -1;
+}
+
+// The names of one version's files.
+struct CgroupFiles {
+  const char *limit, *usage, *stat, *reclaimable;
+};
+constexpr CgroupFiles kVersion2{"memory.max", "memory.current", "memory.stat",
+                                "inactive_file"};
+constexpr CgroupFiles kVersion1{"memory.limit_in_bytes",
+                                "memory.usage_in_bytes", "memory.stat",
+                                "total_inactive_file"};
+
 // Room under the limits of one control group directory and of every group
-// above it up to `root`, whose files are named `limit` and `usage`.
-std::int64_t CgroupRoom(const char *root, const char *group, const char *limit,
-                        const char *usage) noexcept {
+// above it up to `root`: each limit less its usage, plus the file cache
+// that the kernel reclaims before it fails an allocation there.
+std::int64_t CgroupRoom(const char *root, const char *group,
+                        const CgroupFiles &files) noexcept {
   char dir[512];
   if (std::snprintf(dir, sizeof dir, "%s%s", root, group) >=
       static_cast<int>(sizeof dir))
@@ -94,42 +128,25 @@ std::int64_t CgroupRoom(const char *root, const char *group, const char *limit,
   const std::size_t rootLength = std::strlen(root);
   for (;;) {
     char path[600];
-    std::snprintf(path, sizeof path, "%s/%s", dir, limit);
+    std::snprintf(path, sizeof path, "%s/%s", dir, files.limit);
     const std::int64_t max = CgroupBytes(path);
     if (max != kUnlimited && max >= 0) {
-      std::snprintf(path, sizeof path, "%s/%s", dir, usage);
+      std::snprintf(path, sizeof path, "%s/%s", dir, files.usage);
       const std::int64_t used = CgroupBytes(path);
-      if (used >= 0 && used != kUnlimited)
-        room = std::min(room, max - used);
+      if (used >= 0 && used != kUnlimited) {
+        char stat[8192];
+        std::snprintf(path, sizeof path, "%s/%s", dir, files.stat);
+        const std::int64_t cache =
+            ReadSmallFile(path, stat, sizeof stat)
+                ? std::max<std::int64_t>(StatBytes(stat, files.reclaimable), 0)
+                : 0;
+        room = std::min(room, max - used + std::min(cache, used));
+      }
     }
     char *slash = std::strrchr(dir, '/');
     if (slash == nullptr || static_cast<std::size_t>(slash - dir) < rootLength)
       break;
     *slash = '\0';
-  }
-  return room;
-}
-
-// The room the process's control group leaves: version 2 ("0::/path") or
-// version 1's memory controller ("N:memory:/path").
-std::int64_t ControlGroupRoom() noexcept {
-  char text[2048];
-  if (!ReadSmallFile("/proc/self/cgroup", text, sizeof text))
-    return kUnlimited;
-  std::int64_t room = kUnlimited;
-  for (char *line = text; line != nullptr && *line != '\0';) {
-    char *end = std::strchr(line, '\n');
-    if (end != nullptr)
-      *end = '\0';
-    if (std::strncmp(line, "0::", 3) == 0) {
-      room = std::min(room, CgroupRoom("/sys/fs/cgroup", line + 3, "memory.max",
-                                       "memory.current"));
-    } else if (const char *memory = std::strstr(line, ":memory:")) {
-      room = std::min(room, CgroupRoom("/sys/fs/cgroup/memory", memory + 8,
-                                       "memory.limit_in_bytes",
-                                       "memory.usage_in_bytes"));
-    }
-    line = end != nullptr ? end + 1 : nullptr;
   }
   return room;
 }
@@ -171,22 +188,33 @@ Rooms SystemRooms() noexcept {
   return rooms;
 }
 
-// The stack a new thread reserves: under an address-space limit this is
-// what a thread costs before it has done anything.
-std::int64_t ThreadStackBytes() noexcept {
-  pthread_attr_t attr;
-  std::size_t size = 8 * kMiB;
-  if (pthread_getattr_default_np(&attr) == 0) {
-    std::size_t stack = 0;
-    if (pthread_attr_getstacksize(&attr, &stack) == 0 && stack > 0)
-      size = stack;
-    pthread_attr_destroy(&attr);
+// The guard page the C library maps below every thread's stack.
+std::int64_t GuardBytes() noexcept {
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? page : 4096;
+}
+
+// The stack of a thread of Qt's global pool, its guard page with it: under
+// an address-space limit this is what a thread costs before it has done
+// anything.
+std::int64_t PoolStackBytes(const QThreadPool &pool) noexcept {
+  std::int64_t stack = pool.stackSize();
+  if (stack <= 0) {
+    stack = 8 * kMiB;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+      std::size_t size = 0;
+      if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0)
+        stack = static_cast<std::int64_t>(size);
+      pthread_attr_destroy(&attr);
+    }
   }
-  return static_cast<std::int64_t>(size);
+  return stack + GuardBytes();
 }
 
 // Threads of Qt's global pool alive now, idle ones too: their stacks are
-// mapped already, and counted in the rooms.
+// mapped already, and counted in the rooms. A thread is counted once it has
+// taken its name, a few microseconds after its stack is mapped.
 int LivePoolThreads() noexcept {
   DIR *tasks = opendir("/proc/self/task");
   if (tasks == nullptr)
@@ -211,35 +239,76 @@ Rooms CurrentRooms() noexcept {
   return SystemRooms();
 }
 
-// The headroom against one kind of limit: every thread Qt's pool may start
-// reserves its whole stack in address space, but touches little of it.
-std::int64_t Headroom(bool addressSpace, int livePoolThreads) noexcept {
-  std::int64_t headroom = kWidgetsBytes;
-  // Qt's raster engine splits large fills over its global pool and waits
-  // for them: a pool thread that cannot start is a paint that never ends.
-  // Every thread the pool may still start needs room for its stack.
-  if (QThreadPool *pool = QThreadPool::globalInstance()) {
-    const std::int64_t stack = !addressSpace           ? kTouchedStackBytes
-                               : pool->stackSize() > 0 ? pool->stackSize()
-                                                       : ThreadStackBytes();
-    const int unborn = std::max(pool->maxThreadCount(), 1) - livePoolThreads;
-    headroom += std::max(unborn, 0) * stack;
-  }
-  // The largest screen; a full HD one where none is known yet.
+// Bytes of the images a repaint may hold at once: kScreenImages of the
+// largest screen, in its device pixels; of a full HD one where none is known
+// yet.
+std::int64_t ScreenImagesBytes() noexcept {
   double pixels = 0;
   if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
     for (const QScreen *screen : QGuiApplication::screens()) {
-      const double scale = std::max(kLeastScale, screen->devicePixelRatio());
+      const double scale = screen->devicePixelRatio();
       pixels = std::max(pixels, double(screen->size().width()) *
                                     screen->size().height() * scale * scale);
     }
   if (pixels == 0)
-    pixels = 1920.0 * 1080.0 * kLeastScale * kLeastScale;
-  headroom += static_cast<std::int64_t>(kScreenImages * pixels * 4);
-  return std::max(headroom, kLeastHeadroom);
+    pixels = 1920.0 * 1080.0;
+  return kScreenImages * static_cast<std::int64_t>(pixels * 4);
+}
+
+// The headroom against one kind of limit. Every thread the pool may still
+// start needs room for its stack: against address space the whole of it,
+// for the threads not alive now; against memory in use the pages it
+// touches, for every thread the pool may have, since telling the live ones
+// apart costs a file of /proc for each thread of the process.
+std::int64_t Headroom(bool addressSpace, int livePoolThreads) noexcept {
+  std::int64_t headroom = kWidgetsBytes + ScreenImagesBytes();
+  if (QThreadPool *pool = QThreadPool::globalInstance()) {
+    const int threads = std::max(pool->maxThreadCount(), 1);
+    headroom +=
+        addressSpace
+            ? std::max(threads - livePoolThreads, 0) * PoolStackBytes(*pool)
+            : threads * std::min(PoolStackBytes(*pool), kTouchedStackBytes);
+  }
+  return headroom;
 }
 
 } // namespace
+
+void SetUpThreadPool() {
+  QThreadPool *pool = QThreadPool::globalInstance();
+  if (pool == nullptr)
+    return;
+  pool->setStackSize(static_cast<uint>(
+      SizedThread::StackBytes(static_cast<std::size_t>(kPoolStackBytes))));
+  // A thread once started stays: a paint never waits for one that cannot
+  // start, and the stacks stay counted once, where the rooms count them.
+  pool->setExpiryTimeout(-1);
+}
+
+std::int64_t ControlGroupRoom() noexcept {
+  char text[2048];
+  const char *membership =
+      membershipFile != nullptr ? membershipFile : "/proc/self/cgroup";
+  if (!ReadSmallFile(membership, text, sizeof text))
+    return kUnlimited;
+  const char *mounts =
+      mountsFolder != nullptr ? mountsFolder : "/sys/fs/cgroup";
+  char memory[512];
+  std::snprintf(memory, sizeof memory, "%s/memory", mounts);
+  std::int64_t room = kUnlimited;
+  for (char *line = text; line != nullptr && *line != '\0';) {
+    char *end = std::strchr(line, '\n');
+    if (end != nullptr)
+      *end = '\0';
+    if (std::strncmp(line, "0::", 3) == 0) {
+      room = std::min(room, CgroupRoom(mounts, line + 3, kVersion2));
+    } else if (const char *group = std::strstr(line, ":memory:")) {
+      room = std::min(room, CgroupRoom(memory, group + 8, kVersion1));
+    }
+    line = end != nullptr ? end + 1 : nullptr;
+  }
+  return room;
+}
 
 std::int64_t MemoryRoom() noexcept {
   const Rooms rooms = CurrentRooms();
@@ -255,10 +324,8 @@ std::int64_t SpareMemory() noexcept {
   const auto beyond = [](std::int64_t room, std::int64_t headroom) {
     return room == kUnlimited ? kUnlimited : room - headroom;
   };
-  // The pool's live threads are told apart (a file for each thread of the
-  // process) only under an address-space limit, where each has mapped its
-  // whole stack; against memory in use, every thread the pool may have
-  // counts for the little of its stack it touches.
+  // The pool's live threads are told apart only under an address-space
+  // limit, where each has mapped its whole stack.
   const int live = rooms.address == kUnlimited ? 0 : LivePoolThreads();
   return std::max<std::int64_t>(
       std::min(beyond(rooms.address, Headroom(true, live)),
@@ -271,7 +338,10 @@ std::int64_t SpareForRows() noexcept {
 }
 
 int ThreadsWithinBudget(int wanted) noexcept {
-  const std::int64_t fit = SpareMemory() / ThreadStackBytes();
+  const auto stack =
+      static_cast<std::int64_t>(SizedThread::StackBytes(kPartStackBytes)) +
+      GuardBytes();
+  const std::int64_t fit = SpareMemory() / stack;
   return static_cast<int>(
       std::clamp<std::int64_t>(fit, 1, std::max(wanted, 1)));
 }
@@ -282,3 +352,8 @@ void NeedMemory(std::int64_t bytes, const char *message) {
 }
 
 void SetMemoryRoomSource(std::int64_t (*room)()) noexcept { roomSource = room; }
+
+void SetControlGroupFiles(const char *membership, const char *mounts) noexcept {
+  membershipFile = membership;
+  mountsFolder = mounts;
+}

@@ -5,21 +5,51 @@
 // Qt's Gui, Widgets and Charts are built without exception support: an
 // allocation that fails inside them crashes or hangs the window, and no
 // catch can mend that. So memory must never run out under Qt. The window
-// keeps a headroom for Qt's own needs (its pool's threads, a full-screen
-// repaint at scale 2, the plot, a message box), and whatever takes memory in
-// bulk (the rows of a table, a copy's text, the plot's points) asks first
-// whether its need fits into what is left beyond that headroom, and stops or
-// refuses in words when it does not.
+// keeps a headroom for Qt's own needs (its pool's threads, a repaint of the
+// largest screen, a message box), and whatever takes memory in bulk (the
+// rows of a table, a copy's text, the plot's points) asks first whether its
+// need fits into what is left beyond that headroom, and stops or refuses in
+// words when it does not.
+//
+// The headroom and the reserve for late actions are what the window was
+// measured to need at its worst (bench/headroom_bench), with a margin: a
+// budget that refuses what fits is a fault too. The room counts what can
+// truly be had: a control group's reclaimable file cache is room.
+//
+// Qt's raster engine splits a large fill over Qt's global thread pool and
+// waits for it: a pool thread that cannot start is a paint that never ends.
+// So the pool's threads get a small stack and are kept once started
+// (SetUpThreadPool), and the headroom holds the stacks of those the pool
+// may still start.
 //
 // The room is read afresh on every call, since other programs take memory
 // too. Every function here is for the GUI thread.
 
 #include <cstdint>
 
+// The stack of each thread of Qt's global pool: its painting touched 40 KB at
+// most in bench/headroom_bench, at scale 2; the margin is wide, since Qt's
+// paths are not ours to measure one by one, and a pool thread that overruns
+// its stack ends the program.
+inline constexpr std::int64_t kPoolStackBytes = std::int64_t{512} << 10;
+
+// Sets Qt's global pool up for the budget: threads with stacks of
+// kPoolStackBytes, kept once started. For the application object, before
+// anything paints.
+void SetUpThreadPool();
+
 // Bytes the process may still take now: the least of the address space left
 // under RLIMIT_AS, the data segment left under RLIMIT_DATA, the control
-// group's limit less its usage, and the system's MemAvailable. Reads no heap.
+// group's room (ControlGroupRoom), and the system's MemAvailable. Reads no
+// heap.
 std::int64_t MemoryRoom() noexcept;
+
+// The room the process's control groups leave, under version 2 and under
+// version 1's memory controller: for its group and every group above it
+// that has a limit, the limit less the usage plus the file cache the kernel
+// can reclaim (inactive_file, v1's total_inactive_file); the least of
+// them. INT64_MAX where no group limits memory. Reads no heap.
+std::int64_t ControlGroupRoom() noexcept;
 
 // What the window keeps for itself under an address-space limit: never
 // given to rows or late actions. Under a limit of memory in use it is less,
@@ -29,18 +59,18 @@ std::int64_t WindowHeadroom() noexcept;
 // The room beyond the headroom, under every limit; never below 0.
 std::int64_t SpareMemory() noexcept;
 
-// What rows leave of SpareMemory() for late actions (the plot window with
-// its charts and the threads that thin its points, a file dialog and a
-// save's lines), so that these still fit when the rows have taken all they
-// may.
-inline constexpr std::int64_t kLateActionBytes = std::int64_t{96} << 20;
+// What rows leave of SpareMemory() for late actions, so that these still
+// fit when the rows have taken all they may: the plot window opened with its
+// library and left open, and then a save with its file dialog, each at its
+// worst in bench/headroom_bench, with a margin (ui/Unit1.cpp asks for them).
+inline constexpr std::int64_t kLateActionBytes = std::int64_t{72} << 20;
 
 // What rows may take: SpareMemory() less kLateActionBytes, never below 0.
 std::int64_t SpareForRows() noexcept;
 
-// How many of `wanted` threads, working in the background while the window
-// paints, the budget has room for: each reserves a whole stack, which must
-// not come out of Qt's headroom. At least 1.
+// How many of `wanted` threads of ForEachRange (parallel/foreachrange.h),
+// working in the background while the window paints, the budget has room
+// for: their stacks must not come out of Qt's headroom. At least 1.
 int ThreadsWithinBudget(int wanted) noexcept;
 
 // Throws EOutOfMemory (outofmemory.h) with `message` unless `bytes` fit into
@@ -51,3 +81,10 @@ void NeedMemory(std::int64_t bytes, const char *message);
 // (counted as address space), or the system's again for nullptr. For tests
 // that need a small budget without starving Qt itself.
 void SetMemoryRoomSource(std::int64_t (*room)()) noexcept;
+
+// Where ControlGroupRoom() reads: `membership` in place of /proc/self/cgroup
+// and `mounts` in place of /sys/fs/cgroup (version 2's hierarchy there,
+// version 1's memory controller in its memory/), or the system's again for
+// nullptr. For tests with folders of control group files. The strings must
+// outlive their use.
+void SetControlGroupFiles(const char *membership, const char *mounts) noexcept;
