@@ -50,7 +50,7 @@ public:
 // it touches Qt, with a margin over bench/headroom_bench: the plot of the
 // longest walk maximised, its library loaded, its n moved to 10000 (31 MB,
 // 28 MB of it staying while it is open); a save's file dialog (17 MB), its
-// thread and the lines on their way to the file (8 MB). What rows leave for
+// thread and the lines on their way to the file (10 MB). What rows leave for
 // late actions holds the plot left open and then a save.
 constexpr std::int64_t kPlotBytes = std::int64_t{40} << 20;
 constexpr std::int64_t kSaveBytes = std::int64_t{32} << 20;

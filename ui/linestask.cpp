@@ -1,5 +1,6 @@
 #include "ui/linestask.h"
 
+#include "parallel/foreachrange.h"
 #include "ui/forms/form.h"
 #include "ui/progress.h"
 
@@ -44,7 +45,10 @@ void LinesTask::Start(std::int64_t lines, std::int64_t rows, Work work) {
   progress_ = std::move(progress);
   timer_.start();
   try {
-    thread_ = std::jthread([this] { Run(stop_.get_token()); });
+    // Its stack is a part's: the lines are made as ForEachRange's parts
+    // make theirs (parallel/foreachrange.h), and written with small calls.
+    thread_ = SizedThread(kPartStackBytes, "save or copy",
+                          [this](std::stop_token) { Run(stop_.get_token()); });
   } catch (...) {
     // No thread to be had (or no memory for one): the lines are still
     // made, here and now.

@@ -16,6 +16,7 @@
 // finds the task ended, inside the form's boundary, once Ended() has been
 // emitted.
 
+#include "parallel/sizedthread.h"
 #include "table/tablelines.h"
 
 #include <QObject>
@@ -27,7 +28,6 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
-#include <thread>
 
 class QWidget;
 class TForm;
@@ -97,5 +97,5 @@ private:
   bool stopped_ = false;               // set by the thread before done_
   std::exception_ptr error_;           // likewise
   Outcome outcome_ = Outcome::None;
-  std::jthread thread_; // last: goes first, joining the worker
+  SizedThread thread_; // last: goes first, joining the worker
 };
