@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,10 +16,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -283,6 +288,31 @@ void SetUpThreadPool() {
   // A thread once started stays: a paint never waits for one that cannot
   // start, and the stacks stay counted once, where the rooms count them.
   pool->setExpiryTimeout(-1);
+  // And every thread the pool may have starts a moment after the event loop
+  // does, while memory is plenty, off the way to the first paint: how
+  // many threads a paint uses depends on how quickly its parts end, and a
+  // heavier paint later, in less room, would otherwise start more. Each
+  // task waits until all have begun, so that none is free to take the next
+  // one and the pool starts a thread for each; and the GUI thread waits for
+  // them too (a millisecond or so), so that they have their names (a thread
+  // takes its name before its first task), by which the budget tells them.
+  constexpr int kStartAfterMs = 100;
+  QTimer::singleShot(kStartAfterMs, pool, [pool] {
+    const int threads = pool->maxThreadCount();
+    const auto begun = std::make_shared<std::atomic<int>>(0);
+    const auto allBegun = [begun, threads](std::chrono::milliseconds most) {
+      const auto giveUp = std::chrono::steady_clock::now() + most;
+      while (begun->load() < threads &&
+             std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    for (int i = 0; i < threads; ++i)
+      pool->start([begun, allBegun] {
+        begun->fetch_add(1);
+        allBegun(std::chrono::seconds(1));
+      });
+    allBegun(std::chrono::milliseconds(200)); // less where a thread failed
+  });
 }
 
 std::int64_t ControlGroupRoom() noexcept {

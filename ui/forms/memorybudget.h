@@ -18,9 +18,9 @@
 //
 // Qt's raster engine splits a large fill over Qt's global thread pool and
 // waits for it: a pool thread that cannot start is a paint that never ends.
-// So the pool's threads get a small stack and are kept once started
-// (SetUpThreadPool), and the headroom holds the stacks of those the pool
-// may still start.
+// So the pool's threads get a small stack and are all started at once and
+// kept (SetUpThreadPool), and the headroom holds the stacks of those the
+// pool may still start (where some could not, or went).
 //
 // The room is read afresh on every call, since other programs take memory
 // too. Every function here is for the GUI thread.
@@ -34,8 +34,8 @@
 inline constexpr std::int64_t kPoolStackBytes = std::int64_t{512} << 10;
 
 // Sets Qt's global pool up for the budget: threads with stacks of
-// kPoolStackBytes, kept once started. For the application object, before
-// anything paints.
+// kPoolStackBytes, all started at once a moment after the event loop first
+// runs, and kept. For the application object, before anything paints.
 void SetUpThreadPool();
 
 // Bytes the process may still take now: the least of the address space left
