@@ -8,6 +8,7 @@
 #include "ui/forms/form.h"
 #include "ui/forms/griderrors.h"
 #include "ui/forms/gridrowsource.h"
+#include "ui/forms/memorybudget.h"
 #include "ui/forms/stringgrid.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +495,9 @@ TEST_F(Grid, GrowingToTenMillionRowsAllocatesNothingPerRow) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator hides the heap's use";
 #endif
+  // The threads of Qt's pool start a moment after the event loop does, and
+  // allocate as they begin: all of them before the heap is measured.
+  ASSERT_TRUE(QTest::qWaitFor(PoolThreadsStarted, 20000));
   // Once, what any long table costs alike: the scroll bar shown, the texts
   // of far rows painted.
   grid->resize(600, 289);

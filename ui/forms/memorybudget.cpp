@@ -277,6 +277,9 @@ std::int64_t Headroom(bool addressSpace, int livePoolThreads) noexcept {
   return headroom;
 }
 
+// Set once SetUpThreadPool's threads have begun, or it has given up on some.
+std::atomic<bool> poolStarted{false};
+
 } // namespace
 
 void SetUpThreadPool() {
@@ -312,8 +315,11 @@ void SetUpThreadPool() {
         allBegun(std::chrono::seconds(1));
       });
     allBegun(std::chrono::milliseconds(200)); // less where a thread failed
+    poolStarted.store(true);
   });
 }
+
+bool PoolThreadsStarted() noexcept { return poolStarted.load(); }
 
 std::int64_t ControlGroupRoom() noexcept {
   char text[2048];

@@ -37,6 +37,9 @@ inline constexpr std::int64_t kPoolStackBytes = std::int64_t{512} << 10;
 // kPoolStackBytes, all started at once a moment after the event loop first
 // runs, and kept. For the application object, before anything paints.
 void SetUpThreadPool();
+// Whether those threads have begun (or the wait for one that could not
+// start has ended): from then on, the pool starts no thread of its own.
+bool PoolThreadsStarted() noexcept;
 
 // Bytes the process may still take now: the least of the address space left
 // under RLIMIT_AS, the data segment left under RLIMIT_DATA, the control
