@@ -18,6 +18,7 @@
 // each kind of thread (by its name and stack size), the most any of them
 // touched of its stack (mincore: the pages that became resident).
 
+#include "bench/procstatus.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/plot/plotwindow.h"
@@ -135,15 +136,6 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr,
 namespace {
 
 // ---- The window and its actions.
-
-double StatusBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0)
-      return std::strtod(line.c_str() + std::strlen(field), nullptr) * 1024;
-  return 0;
-}
 
 TForm1 *window = nullptr;
 QString folder;

@@ -11,6 +11,7 @@
 // and the default walk after the longest comes back to within 16 MB of the
 // level before it.
 
+#include "bench/procstatus.h"
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 
@@ -38,15 +39,6 @@ constexpr Walk kWalks[] = {
     {"longest_walk", "-2", "3", "5,9604652e-8", "10", 9},
 };
 constexpr double kReplacedGoalMB = 16;
-
-double StatusBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0)
-      return std::strtod(line.c_str() + std::strlen(field), nullptr) * 1024;
-  return 0;
-}
 
 void Click(TForm1 &window, const char *a, const char *b, const char *h,
            const char *n) {
