@@ -1,17 +1,22 @@
 // The lines of a table's rows, as files and copies take them: any range of
 // rows and columns cell by cell, made on every core in order whatever
 // threads can start, and ended by a stop or a failure with nothing half
-// made.
+// made. And a walk streamed into a file with no table between, as the
+// command line writes one.
 
 #include "parallel/foreachrange.h"
 #include "table/seriestable.h"
 #include "table/tablelines.h"
+#include "table/walkfile.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -19,6 +24,7 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -229,6 +235,77 @@ TEST(TableLines, AStopOrAFailureEndsThemWithEveryThreadStopped) {
   stopped.request_stop();
   EXPECT_FALSE(MakeText(lines, 8, text, stopped.get_token()));
   EXPECT_EQ(text, "as it was");
+}
+
+// The file of a walk holds the serial walk's rows whatever workers the
+// engine has, none too (the calling thread then walks), also far more rows
+// than the engine may have ahead of the file; a walk that ends at an error
+// keeps the rows before it and hands the serial walk's error out.
+TEST(WalkFile, HoldsTheSerialWalksRowsWhateverTheWorkersUpToItsError) {
+  struct Case {
+    const char *name;
+    WalkRequest walk;
+    LineStyle style;
+  };
+  const Case cases[] = {
+      {"300 001 rows of texts as CSV",
+       {0.0f, 0.3f, kH, 3, "0,000001"},
+       {LineFormat::Csv, CellValues::Texts, ","}},
+      {"S overflows part-way, full values",
+       {0.0f, 200.0f, 0.01f, 10, "0.01"},
+       {LineFormat::TabSeparated, CellValues::FullValues, "."}},
+      {"the step stalls after 5001 rows",
+       {16772216.0f, 16777300.0f, 1.0f, 0, "1"},
+       {LineFormat::TabSeparated, CellValues::Texts, ","}},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = QDir(folder.path()).filePath("walk.txt");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool csv = c.style.format == LineFormat::Csv;
+    const std::string next =
+        csv ? std::string(1, CsvDelimiter(c.style.separator))
+            : std::string("\t");
+    const std::string end = csv ? "\r\n" : "\n";
+    std::string expected =
+        "x" + next + "Y(x)" + next + "S(x)" + next + "| Y(x)-S(x) |" + end;
+    std::int64_t rows = 0;
+    std::string error; // the serial walk's, type and message
+    try {
+      SeriesWalk serial(c.walk.a, c.walk.b, c.walk.h, c.walk.n,
+                        c.style.separator);
+      serial.SetTypedStep(c.walk.typedStep);
+      for (TSeriesRow row; serial.Next(row); ++rows)
+        for (int col = 0; col < 4; ++col)
+          expected += (c.style.values == CellValues::FullValues
+                           ? FullValueText(row, col, c.style.separator)
+                           : CellText(row, col, c.style.separator)) +
+                      (col < 3 ? next : end);
+    } catch (const std::exception &e) {
+      error = std::string(typeid(e).name()) + ": " + e.what();
+    }
+    for (const int threads : {0, 1, 4}) {
+      SCOPED_TRACE(threads);
+      const WalkFileOutcome outcome =
+          WriteWalkFile(path, c.walk, c.style, threads);
+      EXPECT_EQ(outcome.rows, rows);
+      std::string got;
+      if (outcome.error) {
+        try {
+          std::rethrow_exception(outcome.error);
+        } catch (const std::exception &e) {
+          got = std::string(typeid(e).name()) + ": " + e.what();
+        }
+      }
+      EXPECT_EQ(got, error);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const QByteArray text = file.readAll();
+      ASSERT_EQ(static_cast<std::size_t>(text.size()), expected.size());
+      EXPECT_TRUE(text.toStdString() == expected);
+    }
+  }
 }
 
 } // namespace
