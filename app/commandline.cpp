@@ -13,12 +13,14 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -52,6 +54,30 @@ QString AsTyped(const QString &name, const QStringList &arguments) {
 }
 
 } // namespace
+
+std::string TypedValue(int argc, char *argv[], const QString &name,
+                       const QString &parsed) {
+  const std::string option = "--" + name.toStdString();
+  std::string typed;
+  bool found = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--")
+      break;
+    if (argument == option && i + 1 < argc) {
+      typed = argv[++i];
+      found = true;
+    } else if (argument.starts_with(option + "=")) {
+      typed = argument.substr(option.size() + 1);
+      found = true;
+    }
+  }
+  // The parser's value is the one taken; the bytes are its own when they
+  // read as it.
+  if (found && QString::fromLocal8Bit(typed) == parsed)
+    return typed;
+  return QFile::encodeName(parsed).toStdString();
+}
 
 bool WantsCommandLine(int argc, char *[]) { return argc > 1; }
 
@@ -104,6 +130,11 @@ int RunCommandLine(int argc, char *argv[]) {
     Say(QString::fromUtf8(uitext::kCliNothingToWrite));
     return kBadInput;
   }
+  for (const char *name : {"save", "plot"})
+    if (parser.isSet(name) && parser.value(name).isEmpty()) {
+      Say(QString::fromUtf8(uitext::kCliEmptyName).arg(Written(name)));
+      return kBadInput;
+    }
   if (!PlotOptionsValid(parser))
     return kBadInput;
 
@@ -121,11 +152,13 @@ int RunCommandLine(int argc, char *argv[]) {
     return kBadInput;
   }
 
-  const int plotted = WritePlotIfAsked(parser, walk, separator);
+  const int plotted = WritePlotIfAsked(
+      parser, TypedValue(argc, argv, "plot", parser.value("plot")), walk,
+      separator);
   if (!parser.isSet(save))
     return plotted;
-  const QString file = parser.value(save);
-  const LineStyle style{FormatForName(file),
+  const std::string file = TypedValue(argc, argv, "save", parser.value(save));
+  const LineStyle style{FormatForName(parser.value(save)),
                         parser.isSet(full) ? CellValues::FullValues
                                            : CellValues::Texts,
                         separator};

@@ -11,6 +11,16 @@
 // field that is no number, a walk refused as the window refuses it: no file
 // then). Messages go to stderr, in Russian like the window's.
 
+#include <string>
+
+class QString;
+
+// The value of the option --`name` as its bytes were typed, for a file
+// name that need not be UTF-8; `parsed` is the parser's reading of it,
+// whose own bytes are taken when the two differ.
+std::string TypedValue(int argc, char *argv[], const QString &name,
+                       const QString &parsed);
+
 // Whether the program was started with arguments, and the window is not
 // wanted.
 bool WantsCommandLine(int argc, char *argv[]);

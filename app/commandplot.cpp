@@ -82,6 +82,10 @@ QString WalkMessage(std::exception_ptr error, int rows) {
 
 std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
                                                          char **argv) {
+  // The process as the window's: one heap arena, and Qt's pool, which
+  // paints the plot, with all its threads started before the walk takes
+  // the room.
+  SetUpHeapForBudget();
   bool plot = false;
   for (int i = 1; i < argc; ++i)
     plot = plot || std::strcmp(argv[i], "--plot") == 0 ||
@@ -91,7 +95,9 @@ std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
   if (const char *platform = std::getenv("QT_QPA_PLATFORM");
       platform == nullptr || *platform == '\0')
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return std::make_unique<QApplication>(argc, argv);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  SetUpThreadPool(PoolStart::Now);
+  return application;
 }
 
 void AddPlotOptions(QCommandLineParser &parser) {
@@ -117,6 +123,10 @@ bool PlotOptionsValid(const QCommandLineParser &parser) {
   if (!WantsPlot(parser))
     return true;
   const QString file = parser.value(kPlot);
+  if (file == "-") {
+    Say(QString::fromUtf8(uitext::kCliPlotToOutput));
+    return false;
+  }
   if (!file.contains(QRegularExpression(
           R"(\.(png|svg|pdf)$)", QRegularExpression::CaseInsensitiveOption))) {
     Say(QString::fromUtf8(uitext::kPlotFileFailed)
@@ -133,11 +143,10 @@ bool PlotOptionsValid(const QCommandLineParser &parser) {
   return true;
 }
 
-int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
-                     const std::string &separator) {
+int WritePlotIfAsked(const QCommandLineParser &parser, const std::string &path,
+                     const WalkRequest &walk, const std::string &separator) {
   if (!WantsPlot(parser))
     return 0;
-  const QString file = parser.value(kPlot);
   try {
     NeedMemory(kPlotWindowBytes, uitext::kNoMemoryForPlot);
     SeriesTable table(SpareForRows);
@@ -148,7 +157,7 @@ int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
                QString::fromUtf8(uitext::kNoRowsToPlot)
                    .arg(QString::fromUtf8(stopped ? uitext::kErrorBeforeRows
                                                   : uitext::kStateNoRowDue)));
-    plot->WriteFile(file, *PlotSize(parser));
+    plot->WriteFile(path, *PlotSize(parser));
     if (!stopped) {
       if (table.Size() == 0 && !parser.isSet("save")) // which says it
         Say(NoRowsNote());

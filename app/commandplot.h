@@ -42,5 +42,6 @@ bool PlotOptionsValid(const QCommandLineParser &parser);
 // rows before it are plotted) or the file could not be written, the
 // message on stderr; the walk's own error is said only when no --save is
 // to say it.
-int WritePlotIfAsked(const QCommandLineParser &parser, const WalkRequest &walk,
-                     const std::string &separator);
+// `path` is --plot's value in the file system's bytes.
+int WritePlotIfAsked(const QCommandLineParser &parser, const std::string &path,
+                     const WalkRequest &walk, const std::string &separator);

@@ -177,8 +177,7 @@ TableLines::TableLines(const SeriesTable &table, TableRange range,
     : table_(table), range_(std::move(range)),
       writer_(std::move(style), range_.box.firstColumn, range_.box.columns),
       walkRows_(table.WalkRows()),
-      count_((range_.header ? 1 : 0) +
-             std::max<std::int64_t>(0, range_.box.rows)) {}
+      count_((range_.header ? 1 : 0) + DataRows()) {}
 
 std::int64_t TableLines::DataRows() const {
   const std::int64_t first = std::min(range_.box.firstRow, walkRows_);

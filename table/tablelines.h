@@ -87,8 +87,9 @@ struct CellBox {
 // The lines a file or a copy takes of a table: the header line or not,
 // then a line per row of `box`. With `cells` empty every cell of the box
 // holds its text; otherwise only those within one of `cells` do, the others
-// left empty (a scattered selection). A row the table does not hold (an
-// empty row the grid shows) gives a line of empty fields.
+// left empty (a scattered selection). The rows the table does not hold (the
+// empty rows the grid shows, a stale row) are no data and give no line: a
+// range of none of the walk's rows is its header line alone, or nothing.
 struct TableRange {
   bool header = true;
   CellBox box;
@@ -107,7 +108,7 @@ public:
 
   // The lines, the header line's included.
   std::int64_t Count() const { return count_; }
-  // The rows among them that hold the table's data.
+  // The rows among them: those of the box that hold the table's data.
   std::int64_t DataRows() const;
 
   // Appends lines [first, last) to `out`.

@@ -63,9 +63,9 @@ private:
 
 } // namespace
 
-WalkFileOutcome WriteWalkFile(const QString &fileName, const WalkRequest &walk,
+WalkFileOutcome WriteWalkFile(const std::string &path, const WalkRequest &walk,
                               const LineStyle &style, int threads) {
-  TableFile file(fileName);
+  TableFile file(path);
   const LineWriter writer(style);
   std::string header;
   writer.Header(header);

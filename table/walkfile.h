@@ -12,19 +12,19 @@
 #include "table/tablelines.h"
 #include "tabulation/walkfields.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <exception>
+#include <string>
 
 struct WalkFileOutcome {
   std::int64_t rows = 0;    // the rows in the file
   std::exception_ptr error; // what stopped the walk after them, or null
 };
 
-// Writes the header line and the rows of `walk` into `fileName` with
+// Writes the header line and the rows of `walk` into `path` (the file
+// system's bytes; "-" is standard output, tablefile.h) with
 // `threads` workers; a walk that stops at an error (ERangeError, EStepError)
 // leaves the rows before it in the file. Throws EWriteError, and
 // std::bad_alloc (the file then is not written).
-WalkFileOutcome WriteWalkFile(const QString &fileName, const WalkRequest &walk,
+WalkFileOutcome WriteWalkFile(const std::string &path, const WalkRequest &walk,
                               const LineStyle &style, int threads);

@@ -34,20 +34,29 @@ std::string Bytes(std::int64_t megabytes) {
   return std::to_string(megabytes * kMB);
 }
 
-// A memory.stat of version 1: the group's own counters and, with total_,
-// those of the group and every group below it.
-std::string V1Stat(std::int64_t ownInactiveMB, std::int64_t totalInactiveMB) {
-  return "cache 1000\nrss 2000\ninactive_anon 0\nactive_anon 0\n"
-         "inactive_file " +
-         Bytes(ownInactiveMB) + "\nactive_file 4096\n" +
-         "total_cache 1000\ntotal_inactive_anon 0\ntotal_inactive_file " +
-         Bytes(totalInactiveMB) + "\ntotal_active_file 8192\n";
+// The file cache a memory.stat counts, in megabytes.
+struct FileCache {
+  std::int64_t active = 0, inactive = 0, mapped = 0;
+};
+
+// A memory.stat of version 1: the group's own counters (`own` of each kind
+// of file cache) and, with total_, those of the group and every group below
+// it.
+std::string V1Stat(std::int64_t ownMB, FileCache total) {
+  return "cache 1000\nrss 2000\nmapped_file " + Bytes(ownMB) +
+         "\ninactive_anon 0\nactive_anon 0\ninactive_file " + Bytes(ownMB) +
+         "\nactive_file " + Bytes(ownMB) +
+         "\ntotal_cache 1000\ntotal_mapped_file " + Bytes(total.mapped) +
+         "\ntotal_inactive_anon 0\ntotal_inactive_file " +
+         Bytes(total.inactive) + "\ntotal_active_file " + Bytes(total.active) +
+         "\n";
 }
 
-std::string V2Stat(std::int64_t inactiveMB) {
-  return "anon 2000\nfile 1000\nkernel 300\nactive_anon 0\ninactive_anon 0\n"
-         "active_file 4096\ninactive_file " +
-         Bytes(inactiveMB) + "\nworkingset_refault_file 12\n";
+std::string V2Stat(FileCache cache) {
+  return "anon 2000\nfile 1000\nkernel 300\nfile_mapped " +
+         Bytes(cache.mapped) + "\nactive_anon 0\ninactive_anon 0\n" +
+         "active_file " + Bytes(cache.active) + "\ninactive_file " +
+         Bytes(cache.inactive) + "\nworkingset_refault_file 12\n";
 }
 
 struct Case {
@@ -62,13 +71,13 @@ const Case kCases[] = {
      "4:memory:/box\n",
      {{"memory/box/memory.limit_in_bytes", Bytes(500)},
       {"memory/box/memory.usage_in_bytes", Bytes(480)},
-      {"memory/box/memory.stat", V1Stat(450, 450)}},
+      {"memory/box/memory.stat", V1Stat(450, {0, 450, 0})}},
      470},
     {"v1: the cache of the groups below counts, not the group's own",
      "4:memory:/box\n",
      {{"memory/box/memory.limit_in_bytes", Bytes(500)},
       {"memory/box/memory.usage_in_bytes", Bytes(480)},
-      {"memory/box/memory.stat", V1Stat(10, 300)}},
+      {"memory/box/memory.stat", V1Stat(10, {0, 300, 0})}},
      320},
     {"v1: no stat file, no cache counted",
      "4:memory:/box\n",
@@ -79,52 +88,70 @@ const Case kCases[] = {
      "12:pids:/\n4:memory:/outer/box\n1:cpu:/\n",
      {{"memory/outer/box/memory.limit_in_bytes", kV1NoLimit},
       {"memory/outer/box/memory.usage_in_bytes", Bytes(100)},
-      {"memory/outer/box/memory.stat", V1Stat(0, 0)},
+      {"memory/outer/box/memory.stat", V1Stat(0, {0, 0, 0})},
       {"memory/outer/memory.limit_in_bytes", Bytes(300)},
       {"memory/outer/memory.usage_in_bytes", Bytes(150)},
-      {"memory/outer/memory.stat", V1Stat(0, 30)}},
+      {"memory/outer/memory.stat", V1Stat(0, {0, 30, 0})}},
      180},
     {"v1: the tighter of the group and its parent",
      "4:memory:/outer/box\n",
      {{"memory/outer/box/memory.limit_in_bytes", Bytes(500)},
       {"memory/outer/box/memory.usage_in_bytes", Bytes(480)},
-      {"memory/outer/box/memory.stat", V1Stat(450, 450)},
+      {"memory/outer/box/memory.stat", V1Stat(450, {0, 450, 0})},
       {"memory/outer/memory.limit_in_bytes", Bytes(600)},
       {"memory/outer/memory.usage_in_bytes", Bytes(590)},
-      {"memory/outer/memory.stat", V1Stat(0, 400)}},
+      {"memory/outer/memory.stat", V1Stat(0, {0, 400, 0})}},
      410},
     {"v1: a container that sees its own group at the mount's root",
      "4:memory:/docker/0123abcd\n",
      {{"memory/memory.limit_in_bytes", Bytes(400)},
       {"memory/memory.usage_in_bytes", Bytes(390)},
-      {"memory/memory.stat", V1Stat(0, 200)}},
+      {"memory/memory.stat", V1Stat(0, {0, 200, 0})}},
      210},
     {"v1: a cache reading above the usage counts no more than the usage",
      "4:memory:/box\n",
      {{"memory/box/memory.limit_in_bytes", Bytes(500)},
       {"memory/box/memory.usage_in_bytes", Bytes(100)},
-      {"memory/box/memory.stat", V1Stat(0, 150)}},
+      {"memory/box/memory.stat", V1Stat(0, {0, 150, 0})}},
      500},
+    {"v1: active cache counts as well as inactive, less what is mapped",
+     "4:memory:/box\n",
+     {{"memory/box/memory.limit_in_bytes", Bytes(500)},
+      {"memory/box/memory.usage_in_bytes", Bytes(480)},
+      {"memory/box/memory.stat", V1Stat(0, {300, 150, 50})}},
+     420},
+    {"v2: active cache counts as well as inactive, less what is mapped",
+     "0::/app\n",
+     {{"app/memory.max", Bytes(500)},
+      {"app/memory.current", Bytes(480)},
+      {"app/memory.stat", V2Stat({300, 150, 50})}},
+     420},
+    {"v2: more mapped than cached counts no cache",
+     "0::/app\n",
+     {{"app/memory.max", Bytes(500)},
+      {"app/memory.current", Bytes(480)},
+      {"app/memory.stat", V2Stat({10, 10, 100})}},
+     20},
     {"v2: a limit, its usage mostly clean cache",
      "0::/user.slice/app\n",
      {{"user.slice/app/memory.max", Bytes(500)},
       {"user.slice/app/memory.current", Bytes(480)},
-      {"user.slice/app/memory.stat", V2Stat(450)}},
+      {"user.slice/app/memory.stat", V2Stat({0, 450, 0})}},
      470},
     {"v2: the group unlimited, its parent limited",
      "0::/user.slice/app\n",
      {{"user.slice/app/memory.max", "max\n"},
       {"user.slice/app/memory.current", Bytes(100)},
-      {"user.slice/app/memory.stat", V2Stat(10)},
+      {"user.slice/app/memory.stat", V2Stat({0, 10, 0})},
       {"user.slice/memory.max", Bytes(230)},
       {"user.slice/memory.current", Bytes(200)},
-      {"user.slice/memory.stat", V2Stat(100)}},
+      {"user.slice/memory.stat", V2Stat({0, 100, 0})}},
      130},
     {"v2: a container's own namespace, limited at its root",
      "0::/\n",
      {{"memory.max", Bytes(256)},
       {"memory.current", Bytes(56)},
-      {"memory.stat", V2Stat(6)}},
+      {"memory.stat", V2Stat({0, 6, 0})}},
      206},
     {"both versions: the tighter",
      "4:memory:/box\n0::/app\n",
@@ -132,7 +159,7 @@ const Case kCases[] = {
       {"memory/box/memory.usage_in_bytes", Bytes(100)},
       {"app/memory.max", Bytes(300)},
       {"app/memory.current", Bytes(250)},
-      {"app/memory.stat", V2Stat(100)}},
+      {"app/memory.stat", V2Stat({0, 100, 0})}},
      150},
     {"no group limits memory",
      "4:memory:/box\n0::/app\n",

@@ -11,6 +11,7 @@
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -82,7 +83,10 @@ std::string Expected(const TableRange &range, const LineStyle &style) {
       text += (c > 0 ? next : "") + header[box.firstColumn + c];
   if (range.header)
     text += end;
-  for (std::int64_t r = box.firstRow; r < box.firstRow + box.rows; ++r) {
+  // The rows past the table's are no data: no line.
+  const auto rows = static_cast<std::int64_t>(SerialRows().size());
+  for (std::int64_t r = box.firstRow;
+       r < std::min(box.firstRow + box.rows, rows); ++r) {
     for (int c = 0; c < box.columns; ++c) {
       const int col = box.firstColumn + c;
       if (c > 0)
@@ -119,9 +123,12 @@ TEST(TableLines, AnyRangeReadsAsItsRowsCellByCell) {
       {"a scattered selection under whole columns' header",
        {true, {0, rows, 0, 4}, {{5, 3, 0, 1}, {190000, 2, 2, 2}}},
        {LineFormat::TabSeparated, CellValues::Texts, ","}},
-      {"rows past the table's, as empty lines",
+      {"rows past the table's give no line",
        {true, {rows - 2, 5, 0, 4}, {}},
        {LineFormat::Csv, CellValues::Texts, ","}},
+      {"only rows past the table's: the header alone",
+       {true, {rows, 10, 0, 4}, {}},
+       {LineFormat::TabSeparated, CellValues::Texts, ","}},
       {"a two-byte separator",
        {false, {100, 50, 0, 4}, {}},
        {LineFormat::TabSeparated, CellValues::FullValues, "\xd9\xab"}},
@@ -288,7 +295,7 @@ TEST(WalkFile, HoldsTheSerialWalksRowsWhateverTheWorkersUpToItsError) {
     for (const int threads : {0, 1, 4}) {
       SCOPED_TRACE(threads);
       const WalkFileOutcome outcome =
-          WriteWalkFile(path, c.walk, c.style, threads);
+          WriteWalkFile(path.toStdString(), c.walk, c.style, threads);
       EXPECT_EQ(outcome.rows, rows);
       std::string got;
       if (outcome.error) {

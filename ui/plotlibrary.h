@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 class SeriesTable;
 
@@ -29,9 +30,9 @@ public:
   // clear of `keepInSight` (in main's coordinates: its fields and buttons).
   virtual void PlaceBeside(const QWidget &main, const QRect &keepInSight) = 0;
   // Writes the plot into a PNG, SVG or PDF file of `size` pixels, for a
-  // window that is not shown (the command line): see
-  // ui/plot/plotexport.h.
-  virtual void WriteFile(const QString &fileName, QSize size) = 0;
+  // window that is not shown (the command line), `path` in the file
+  // system's bytes: see ui/plot/plotexport.h.
+  virtual void WriteFile(const std::string &path, QSize size) = 0;
 };
 
 class EPlotUnavailable : public std::runtime_error {

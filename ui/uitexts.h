@@ -141,7 +141,8 @@ inline constexpr char kCliB[] = "Конец интервала b.";
 inline constexpr char kCliH[] = "Шаг h.";
 inline constexpr char kCliN[] = "Число членов ряда n.";
 inline constexpr char kCliSave[] =
-    "Файл таблицы: имя на .csv даёт CSV, иное — текст с табуляциями.";
+    "Файл таблицы: имя на .csv даёт CSV, иное — текст с табуляциями; «-» — "
+    "стандартный вывод.";
 inline constexpr char kCliFile[] = "файл";
 inline constexpr char kCliFull[] =
     "Полные значения вместо текстов ячеек таблицы.";
@@ -162,6 +163,11 @@ inline constexpr char kCliSize[] = "ШxВ";
 inline constexpr char kCliPlotSizeBad[] =
     "Размер графика «%1»: нужно ШxВ, например 800x600, каждая сторона от %2 "
     "до %3";
+// %1 the option (--save, --plot) (QString::arg).
+inline constexpr char kCliEmptyName[] = "Пустое имя файла в параметре %1";
+inline constexpr char kCliPlotToOutput[] =
+    "График не выводится в стандартный вывод: задайте --plot имя файла на "
+    ".png, .svg или .pdf";
 inline constexpr char kCliNothingToWrite[] =
     "Не задан ни параметр --save, ни --plot";
 

@@ -10,23 +10,13 @@
 #include <QTranslator>
 
 #include <cstring>
-#include <malloc.h>
 
 TApplication *Application = nullptr;
 
 namespace {
 
-// Every thread on one malloc arena, set before Qt starts any thread: an
-// arena of its own would reserve 64 MB of address space for each thread that
-// allocates, which under an address-space limit is memory the table can no
-// longer have. And every block of a megabyte or more mapped on its own and
-// unmapped when freed: by default the C library keeps a freed large block
-// in its heap and serves later ones of that size from there, so that a
-// copy's text or the boundary's reserve, once freed, still counted as taken
-// in the process's size and the memory budget did not see it come back.
-int &MallocForTheBudget(int &argc) {
-  mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+int &HeapForTheBudget(int &argc) {
+  SetUpHeapForBudget(); // before QApplication starts any thread
   return argc;
 }
 
@@ -65,7 +55,7 @@ void LoadQtTexts() {
 }
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(MallocForTheBudget(argc), argv) {
+    : QApplication(HeapForTheBudget(argc), argv) {
   Application = this;
   SetUpThreadPool();
 }

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -110,19 +111,35 @@ std::int64_t StatBytes(const char *text, const char *key) noexcept {
   return -1;
 }
 
-// The names of one version's files.
+// The names of one version's files, and of the counters of its file cache:
+// the cache of every group below counted (v1's total_ ones; v2's are so).
 struct CgroupFiles {
-  const char *limit, *usage, *stat, *reclaimable;
+  const char *limit, *usage, *stat;
+  const char *activeFile, *inactiveFile, *mappedFile;
 };
-constexpr CgroupFiles kVersion2{"memory.max", "memory.current", "memory.stat",
-                                "inactive_file"};
-constexpr CgroupFiles kVersion1{"memory.limit_in_bytes",
-                                "memory.usage_in_bytes", "memory.stat",
-                                "total_inactive_file"};
+constexpr CgroupFiles kVersion2{"memory.max",  "memory.current", "memory.stat",
+                                "active_file", "inactive_file",  "file_mapped"};
+constexpr CgroupFiles kVersion1{
+    "memory.limit_in_bytes", "memory.usage_in_bytes", "memory.stat",
+    "total_active_file",     "total_inactive_file",   "total_mapped_file"};
+
+// The file cache the kernel takes back before it fails an allocation in the
+// group: every page of it, active or inactive, that no process maps (a
+// mapped page, the program's own code among them, is in use).
+std::int64_t ReclaimableCache(const char *stat, const CgroupFiles &files) {
+  const auto counter = [stat](const char *key) {
+    return std::max<std::int64_t>(StatBytes(stat, key), 0);
+  };
+  return std::max<std::int64_t>(counter(files.activeFile) +
+                                    counter(files.inactiveFile) -
+                                    counter(files.mappedFile),
+                                0);
+}
 
 // Room under the limits of one control group directory and of every group
 // above it up to `root`: each limit less its usage, plus the file cache
-// that the kernel reclaims before it fails an allocation there.
+// that the kernel reclaims before it fails an allocation there
+// (ReclaimableCache).
 std::int64_t CgroupRoom(const char *root, const char *group,
                         const CgroupFiles &files) noexcept {
   char dir[512];
@@ -141,10 +158,9 @@ std::int64_t CgroupRoom(const char *root, const char *group,
       if (used >= 0 && used != kUnlimited) {
         char stat[8192];
         std::snprintf(path, sizeof path, "%s/%s", dir, files.stat);
-        const std::int64_t cache =
-            ReadSmallFile(path, stat, sizeof stat)
-                ? std::max<std::int64_t>(StatBytes(stat, files.reclaimable), 0)
-                : 0;
+        const std::int64_t cache = ReadSmallFile(path, stat, sizeof stat)
+                                       ? ReclaimableCache(stat, files)
+                                       : 0;
         room = std::min(room, max - used + std::min(cache, used));
       }
     }
@@ -282,7 +298,38 @@ std::atomic<bool> poolStarted{false};
 
 } // namespace
 
-void SetUpThreadPool() {
+void SetUpHeapForBudget() noexcept {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
+
+namespace {
+
+// Starts every thread the pool may have, and keeps them. Each task waits
+// until all have begun, so that none is free to take the next one and the
+// pool starts a thread for each; and the calling thread waits for them too
+// (a millisecond or so), so that they have their names (a thread takes its
+// name before its first task), by which the budget tells them.
+void StartPoolThreads(QThreadPool *pool) {
+  const int threads = pool->maxThreadCount();
+  const auto begun = std::make_shared<std::atomic<int>>(0);
+  const auto allBegun = [begun, threads](std::chrono::milliseconds most) {
+    const auto giveUp = std::chrono::steady_clock::now() + most;
+    while (begun->load() < threads && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  for (int i = 0; i < threads; ++i)
+    pool->start([begun, allBegun] {
+      begun->fetch_add(1);
+      allBegun(std::chrono::seconds(1));
+    });
+  allBegun(std::chrono::milliseconds(200)); // less where a thread failed
+  poolStarted.store(true);
+}
+
+} // namespace
+
+void SetUpThreadPool(PoolStart when) {
   QThreadPool *pool = QThreadPool::globalInstance();
   if (pool == nullptr)
     return;
@@ -291,32 +338,16 @@ void SetUpThreadPool() {
   // A thread once started stays: a paint never waits for one that cannot
   // start, and the stacks stay counted once, where the rooms count them.
   pool->setExpiryTimeout(-1);
-  // And every thread the pool may have starts a moment after the event loop
-  // does, while memory is plenty, off the way to the first paint: how
-  // many threads a paint uses depends on how quickly its parts end, and a
-  // heavier paint later, in less room, would otherwise start more. Each
-  // task waits until all have begun, so that none is free to take the next
-  // one and the pool starts a thread for each; and the GUI thread waits for
-  // them too (a millisecond or so), so that they have their names (a thread
-  // takes its name before its first task), by which the budget tells them.
+  if (when == PoolStart::Now) {
+    StartPoolThreads(pool);
+    return;
+  }
+  // In a window, a moment after the event loop starts, while memory is
+  // plenty, off the way to the first paint: how many threads a paint uses
+  // depends on how quickly its parts end, and a heavier paint later, in
+  // less room, would otherwise start more.
   constexpr int kStartAfterMs = 100;
-  QTimer::singleShot(kStartAfterMs, pool, [pool] {
-    const int threads = pool->maxThreadCount();
-    const auto begun = std::make_shared<std::atomic<int>>(0);
-    const auto allBegun = [begun, threads](std::chrono::milliseconds most) {
-      const auto giveUp = std::chrono::steady_clock::now() + most;
-      while (begun->load() < threads &&
-             std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    };
-    for (int i = 0; i < threads; ++i)
-      pool->start([begun, allBegun] {
-        begun->fetch_add(1);
-        allBegun(std::chrono::seconds(1));
-      });
-    allBegun(std::chrono::milliseconds(200)); // less where a thread failed
-    poolStarted.store(true);
-  });
+  QTimer::singleShot(kStartAfterMs, pool, [pool] { StartPoolThreads(pool); });
 }
 
 bool PoolThreadsStarted() noexcept { return poolStarted.load(); }

@@ -33,10 +33,25 @@
 // its stack ends the program.
 inline constexpr std::int64_t kPoolStackBytes = std::int64_t{512} << 10;
 
+// Sets the C library's heap up for the budget; for every process, window or
+// command line, before Qt or the program starts any thread. Every thread on
+// one malloc arena: an arena of its own would reserve 64 MB of address
+// space for each thread that allocates, which under an address-space limit
+// is memory the rows can no longer have, and where none is left the heap
+// falls back to mapping every block on its own, many times slower. And
+// every block of a megabyte or more mapped on its own and unmapped when
+// freed: by default the C library keeps a freed large block in its heap,
+// so that a copy's text or the boundary's reserve, once freed, still
+// counted as taken and the budget did not see it come back.
+void SetUpHeapForBudget() noexcept;
+
 // Sets Qt's global pool up for the budget: threads with stacks of
-// kPoolStackBytes, all started at once a moment after the event loop first
-// runs, and kept. For the application object, before anything paints.
-void SetUpThreadPool();
+// kPoolStackBytes, all started at once and kept: a moment after the event
+// loop first runs (a window), or at once (a run with no event loop, which
+// paints before its walk takes the room). For the application object,
+// before anything paints.
+enum class PoolStart { Now, AfterEventLoopStarts };
+void SetUpThreadPool(PoolStart when = PoolStart::AfterEventLoopStarts);
 // Whether those threads have begun (or the wait for one that could not
 // start has ended): from then on, the pool starts no thread of its own.
 bool PoolThreadsStarted() noexcept;
@@ -50,8 +65,10 @@ std::int64_t MemoryRoom() noexcept;
 // The room the process's control groups leave, under version 2 and under
 // version 1's memory controller: for its group and every group above it
 // that has a limit, the limit less the usage plus the file cache the kernel
-// can reclaim (inactive_file, v1's total_inactive_file); the least of
-// them. INT64_MAX where no group limits memory. Reads no heap.
+// can reclaim: active and inactive, less what processes map (v2's
+// active_file + inactive_file - file_mapped, v1's total_ counters of the
+// same); the least of them. INT64_MAX where no group limits memory. Reads
+// no heap.
 std::int64_t ControlGroupRoom() noexcept;
 
 // What the window keeps for itself under an address-space limit: never

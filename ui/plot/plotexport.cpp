@@ -1,5 +1,6 @@
 #include "ui/plot/plotexport.h"
 
+#include "table/outputfile.h"
 #include "table/tabletexts.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/uitexts.h"
@@ -10,10 +11,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -43,21 +44,41 @@ int ChartsDpi(const PlotCharts &charts) {
   return charts.empty() ? 96 : charts.front()->logicalDpiY();
 }
 
-[[noreturn]] void Fail(QSaveFile &file, const QString &fileName,
-                       const char *why) {
-  const QFileInfo folder(QFileInfo(fileName).absolutePath());
-  const QString reason =
-      folder.isDir() ? QString(why)
-                     : QString(tabletext::kNoFolder)
-                           .arg(QDir::toNativeSeparators(folder.filePath()));
-  const QString message = QString(uitext::kPlotFileFailed)
-                              .arg(QDir::toNativeSeparators(fileName),
-                                   reason + " (" + file.errorString() + ")");
-  file.cancelWriting(); // the temporary file goes, an old file stays
-  throw EPlotFileError(message.toStdString());
+// A picture's bytes into an OutputFile. The first failure is kept and
+// told once the encoder is done: told at once, an encoder prints words of
+// its own (in English) and stops where the file is already lost.
+class PictureDevice : public QIODevice {
+public:
+  explicit PictureDevice(OutputFile &file) : file_(file) {
+    open(QIODevice::WriteOnly);
+  }
+  std::exception_ptr Failure() const { return failure_; }
+
+protected:
+  qint64 readData(char *, qint64) override { return -1; }
+  qint64 writeData(const char *data, qint64 size) override {
+    if (failure_ == nullptr) {
+      try {
+        file_.Write({data, static_cast<std::size_t>(size)});
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    return size;
+  }
+
+private:
+  OutputFile &file_;
+  std::exception_ptr failure_;
+};
+
+[[noreturn]] void Fail(const QString &shown, const QString &why) {
+  throw EPlotFileError(
+      QString(uitext::kPlotFileFailed).arg(shown, why).toStdString());
 }
 
-void WriteSvg(QSaveFile &file, const PlotCharts &charts) {
+// False when the painter could not start on the device.
+bool WriteSvg(QIODevice &file, const PlotCharts &charts) {
   const QSize size = ChartsSize(charts);
   QSvgGenerator svg;
   svg.setOutputDevice(&file);
@@ -67,12 +88,12 @@ void WriteSvg(QSaveFile &file, const PlotCharts &charts) {
   svg.setTitle(uitext::kPlotTitle);
   QPainter painter;
   if (!painter.begin(&svg))
-    Fail(file, file.fileName(), tabletext::kWriteStopped);
+    return false;
   DrawCharts(painter, charts);
-  painter.end();
+  return painter.end();
 }
 
-void WritePdf(QSaveFile &file, const PlotCharts &charts) {
+bool WritePdf(QIODevice &file, const PlotCharts &charts) {
   const QSize size = ChartsSize(charts);
   const int dpi = ChartsDpi(charts);
   QPdfWriter pdf(&file);
@@ -84,12 +105,12 @@ void WritePdf(QSaveFile &file, const PlotCharts &charts) {
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter;
   if (!painter.begin(&pdf))
-    Fail(file, file.fileName(), tabletext::kWriteStopped);
+    return false;
   // The page holds whole points: the picture fills it exactly.
   painter.scale(pdf.width() / static_cast<double>(size.width()),
                 pdf.height() / static_cast<double>(size.height()));
   DrawCharts(painter, charts);
-  painter.end();
+  return painter.end();
 }
 
 } // namespace
@@ -134,14 +155,12 @@ QImage PlotImage(const PlotCharts &charts, double pixelRatio,
   return image;
 }
 
-void WritePlotFile(const QString &fileName, const PlotCharts &charts,
+void WritePlotFile(const std::string &path, const PlotCharts &charts,
                    double pixelRatio, const char *memoryMessage) {
-  const std::optional<PlotFileKind> kind = PlotFileKindOf(fileName);
+  const QString shown = QDir::toNativeSeparators(QString::fromLocal8Bit(path));
+  const std::optional<PlotFileKind> kind = PlotFileKindOf(shown);
   if (!kind)
-    throw EPlotFileError(
-        QString(uitext::kPlotFileFailed)
-            .arg(QDir::toNativeSeparators(fileName), uitext::kPlotFileKinds)
-            .toStdString());
+    Fail(shown, uitext::kPlotFileKinds);
   // The memory first, then the file.
   QImage image;
   if (*kind == PlotFileKind::Png)
@@ -149,21 +168,27 @@ void WritePlotFile(const QString &fileName, const PlotCharts &charts,
   else
     NeedMemory(PlotPictureBytes(*kind, ChartsSize(charts), pixelRatio),
                memoryMessage);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    Fail(file, fileName, tabletext::kCannotOpen);
-  switch (*kind) {
-  case PlotFileKind::Png:
-    if (!image.save(&file, "PNG"))
-      Fail(file, fileName, tabletext::kWriteStopped);
-    break;
-  case PlotFileKind::Svg:
-    WriteSvg(file, charts);
-    break;
-  case PlotFileKind::Pdf:
-    WritePdf(file, charts);
-    break;
+  try {
+    OutputFile file(path);
+    PictureDevice device(file);
+    bool drawn = false;
+    switch (*kind) {
+    case PlotFileKind::Png:
+      drawn = image.save(&device, "PNG");
+      break;
+    case PlotFileKind::Svg:
+      drawn = WriteSvg(device, charts);
+      break;
+    case PlotFileKind::Pdf:
+      drawn = WritePdf(device, charts);
+      break;
+    }
+    if (const std::exception_ptr failure = device.Failure())
+      std::rethrow_exception(failure);
+    if (!drawn)
+      Fail(shown, tabletext::kWriteStopped);
+    file.Commit();
+  } catch (const EOutputFile &e) {
+    Fail(shown, QString::fromUtf8(e.what()));
   }
-  if (!file.commit())
-    Fail(file, fileName, tabletext::kWriteStopped);
 }

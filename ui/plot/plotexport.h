@@ -4,9 +4,9 @@
 // above the other as the window shows them, on white, drawn into a PNG
 // (pixels), an SVG (Qt SVG's generator: the curves, axes and texts as
 // vector paths and text) or a PDF (QPdfWriter: vector too, one page the
-// picture's size), by the file name's ending. A file is written through a
-// temporary one that takes its name only once it is whole, so that a
-// failure leaves an existing file as it was.
+// picture's size), by the file name's ending. A file is written by
+// OutputFile (table/outputfile.h): whole or not at all, a failure leaving
+// an existing file as it was.
 //
 // Each picture's memory is asked of the budget first (memorybudget.h): an
 // export is a late action, and a PNG at scale 2 of a large window is tens
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class QGraphicsView;
@@ -53,9 +54,10 @@ std::int64_t PlotPictureBytes(PlotFileKind kind, QSize size, double pixelRatio);
 QImage PlotImage(const PlotCharts &charts, double pixelRatio,
                  const char *memoryMessage);
 
-// Writes the charts into `fileName`, of the kind its ending names, at
+// Writes the charts into `path` (the file system's bytes), of the kind its
+// ending names, at
 // ChartsSize(): a PNG times `pixelRatio`, an SVG or a PDF in vectors at
 // 96 per inch. Throws EPlotFileError, or EOutOfMemory with
 // `memoryMessage`.
-void WritePlotFile(const QString &fileName, const PlotCharts &charts,
+void WritePlotFile(const std::string &path, const PlotCharts &charts,
                    double pixelRatio, const char *memoryMessage);

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
@@ -469,8 +470,8 @@ void PlotWindow::SavePlot() {
   const QString file = askFile_ ? askFile_() : AskPlotFile(this, plotFolder_);
   if (file.isEmpty())
     return;
-  WritePlotFile(file, Charts(), devicePixelRatioF(),
-                uitext::kNoMemoryForPlotPicture);
+  WritePlotFile(QFile::encodeName(file).toStdString(), Charts(),
+                devicePixelRatioF(), uitext::kNoMemoryForPlotPicture);
 }
 
 void PlotWindow::CopyPlot() {
@@ -478,7 +479,7 @@ void PlotWindow::CopyPlot() {
       Charts(), devicePixelRatioF(), uitext::kNoMemoryForPlotPicture));
 }
 
-void PlotWindow::WriteFile(const QString &fileName, QSize size) {
+void PlotWindow::WriteFile(const std::string &path, QSize size) {
   // Shown off the screen, the window lays its charts out as on it.
   if (!isVisible()) {
     setAttribute(Qt::WA_DontShowOnScreen);
@@ -500,14 +501,15 @@ void PlotWindow::WriteFile(const QString &fileName, QSize size) {
   }
   if (ChartsSize(Charts()) != size) {
     const QSize least = minimumSize() - (this->size() - ChartsSize(Charts()));
-    throw EPlotFileError(QString(uitext::kPlotFileFailed)
-                             .arg(QDir::toNativeSeparators(fileName),
-                                  QString(uitext::kPlotTooSmall)
-                                      .arg(least.width())
-                                      .arg(least.height()))
-                             .toStdString());
+    throw EPlotFileError(
+        QString(uitext::kPlotFileFailed)
+            .arg(QDir::toNativeSeparators(QString::fromLocal8Bit(path)),
+                 QString(uitext::kPlotTooSmall)
+                     .arg(least.width())
+                     .arg(least.height()))
+            .toStdString());
   }
-  WritePlotFile(fileName, Charts(), 1.0, uitext::kNoMemoryForPlotPicture);
+  WritePlotFile(path, Charts(), 1.0, uitext::kNoMemoryForPlotPicture);
 }
 
 PlotWindow::~PlotWindow() { recalculation_.Cancel(); }

@@ -73,7 +73,7 @@ public:
   // the window's smallest), and writes them into `fileName` at a pixel
   // ratio of 1. Throws EPlotFileError (ui/plot/plotexport.h) or
   // EOutOfMemory.
-  void WriteFile(const QString &fileName, QSize size) override;
+  void WriteFile(const std::string &path, QSize size) override;
 
   // «Сохранить график…» (Ctrl+S, and the charts' context menu): the charts
   // as the window shows them, into a file the user names
