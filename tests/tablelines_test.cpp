@@ -11,7 +11,6 @@
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,6 +18,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
