@@ -282,6 +282,56 @@ TEST(CommandLine, WritesThePlotWithNoDisplay) {
       << "before any word of Qt's: " << neither.err;
 }
 
+// Where the table goes when the name is no new regular file: standard
+// output, a device, a folder, no name, a name that is not UTF-8.
+TEST(CommandLine, TheTableGoesWhereTheNameLeadsOrIsRefusedForWhatItIs) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("cli-names-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string walk = "-a 0,1 -b 1,0 -h 0,1 -n 10 ";
+  const std::string file = (folder / "t.tsv").string();
+  ASSERT_EQ(RunProgram(walk + "--save '" + file + "'").status, 0);
+  const std::string table = ReadAll(file);
+
+  // "-" is standard output, tab-separated: the same bytes as the file.
+  const Outcome out = RunProgram(walk + "--save -");
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_TRUE(out.out == table) << out.out;
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
+  const struct {
+    const char *what;
+    std::string save;
+    int status;
+    std::string message;
+  } refused[] = {
+      {"a full device", "/dev/full", 1,
+       "Не удалось сохранить файл «/dev/full»: запись прервалась: на диске "
+       "нет места"},
+      {"a folder", folder.string(), 1, "это папка, а не файл"},
+      {"an empty name", "", 2, "Пустое имя файла в параметре --save"},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.what);
+    const Outcome run = RunProgram(walk + "--save '" + r.save + "'");
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  const Outcome plot = RunProgram(walk + "--plot -");
+  EXPECT_EQ(plot.status, 2);
+  EXPECT_NE(plot.err.find("График не выводится в стандартный вывод"),
+            std::string::npos)
+      << plot.err;
+
+  // A name of bytes that are not UTF-8 is the name written.
+  const std::string odd = (folder / "\xff\xfe.tsv").string();
+  EXPECT_EQ(RunProgram(walk + "--save '" + odd + "'").status, 0);
+  EXPECT_EQ(ReadAll(odd), table);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   const Outcome help = RunProgram("--help");
   EXPECT_EQ(help.status, 0);

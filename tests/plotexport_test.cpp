@@ -3,6 +3,7 @@
 // image, the PNG at a device pixel ratio of 2; and what a user may meet on
 // the way: another ending, a missing folder, no memory for the picture.
 
+#include "tests/failingcalls.h"
 #include "tests/support/childcase.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
@@ -36,7 +37,9 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
@@ -280,6 +283,67 @@ TEST_F(PlotFile, AFileThatCannotBeWrittenIsAMessageAndNothingElse) {
     EXPECT_EQ(boxes[0].parent, plot) << "over the plot window";
   }
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A picture whose file fails on its way (each write, the sync, the close,
+// the rename in turn) leaves the file that was there, is told in Russian,
+// and no encoder's own words reach the user.
+TEST_F(PlotFile, APictureThatFailsOnItsWayLeavesTheOldFile) {
+  QStringList qtSaid;
+  static QStringList *said = nullptr;
+  said = &qtSaid;
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                const QString &text) { *said << text; });
+  const QString path = folder.filePath("график");
+  for (const char *ending : {".png", ".svg", ".pdf"}) {
+    SCOPED_TRACE(ending);
+    const QString name = path + ending;
+    const std::string bytes = QFile::encodeName(name).toStdString();
+    const auto putOld = [&] {
+      QFile old(name);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old picture");
+    };
+    putOld();
+    failing = {};
+    SetFileCalls(&kFailing);
+    WritePlotFile(bytes, plot->Charts(), 1.0, "no memory");
+    const Injection counted = failing;
+    EXPECT_GT(QFileInfo(name).size(), 1000);
+    for (const Call call : {kWrite, kSync, kClose, kRename})
+      for (int at = 1; at <= counted.counts[call]; ++at) {
+        SCOPED_TRACE(std::string(kCallNames[call]) + " #" + std::to_string(at));
+        putOld();
+        failing = {};
+        failing.kind = call;
+        failing.at = at;
+        failing.error = call == kWrite ? ENOSPC : EIO;
+        try {
+          WritePlotFile(bytes, plot->Charts(), 1.0, "no memory");
+          ADD_FAILURE() << "told as written";
+        } catch (const EPlotFileError &e) {
+          EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+              "Не удалось сохранить график в файл «" +
+              QDir::toNativeSeparators(name) + "»"))
+              << e.what();
+          EXPECT_NE(std::string(e.what()).find(call == kWrite
+                                                   ? "на диске нет места"
+                                                   : "ошибка ввода-вывода"),
+                    std::string::npos)
+              << e.what();
+        }
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old picture");
+      }
+    SetFileCalls(nullptr);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(name).fileName()});
+    QFile::remove(name);
+  }
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(qtSaid.isEmpty()) << qtSaid.join('\n').toStdString();
 }
 
 std::int64_t NoRoomForPictures() { return WindowHeadroom() + (4 << 20); }

@@ -420,9 +420,35 @@ TEST_F(Saving, AFailedSaveSaysWhyAndLeavesNothingBehind) {
       << failed[0].text.toStdString();
   EXPECT_TRUE(failed[0].text.contains("запись прервалась"))
       << failed[0].text.toStdString();
+  EXPECT_TRUE(form->WalkState()->text().contains("файл не записан"))
+      << form->WalkState()->text().toStdString();
   EXPECT_EQ(ReadAll(kept), "the old table\n");
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
             QStringList{"kept.tsv"});
+}
+
+// Before any walk the grid's blank rows are no data: the save and the copy
+// hold the header alone, as the line under «Выход» says.
+TEST(SavingFirst, AWindowWithoutRowsSavesAndCopiesItsHeaderAlone) {
+  QTemporaryDir folder;
+  DialogWatch watch;
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const QString path = folder.filePath("t.csv");
+  form.SetFileNameQuestion([path] { return path; });
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    QTest::keyClick(form.StringGrid1, Qt::Key_S,
+                                    Qt::ControlModifier);
+                    WaitForSave(form);
+                  })
+                  .empty());
+  EXPECT_EQ(ReadAll(path), "x;Y(x);S(x);| Y(x)-S(x) |\r\n");
+  EXPECT_TRUE(form.WalkState()->text().contains("в файле: 0"))
+      << form.WalkState()->text().toStdString();
+  QTest::keyClick(form.StringGrid1, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(CopyWithKeys(form), "x\tY(x)\tS(x)\t| Y(x)-S(x) |\n");
 }
 
 // The save of a table of some 90 000 rows, into `path`, held after its
