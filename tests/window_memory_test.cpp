@@ -110,7 +110,8 @@ QString CacheFolder() {
 
 // Joins the memory control group SERIES_TABLE_CGROUP names, if any, and
 // fills SERIES_TABLE_CACHE_MB of clean page cache there: a file written and
-// flushed, which stays until `cache` goes.
+// flushed, which stays until `cache` goes, and read again
+// SERIES_TABLE_CACHE_READS times.
 void JoinControlGroup(QTemporaryDir &cache) {
   if (const char *group = std::getenv("SERIES_TABLE_CGROUP")) {
     std::ofstream procs(std::string(group) + "/cgroup.procs");
@@ -127,6 +128,15 @@ void JoinControlGroup(QTemporaryDir &cache) {
     ASSERT_EQ(file.write(block), block.size());
   ASSERT_TRUE(file.flush());
   ASSERT_EQ(fdatasync(file.handle()), 0);
+  // Read again, SERIES_TABLE_CACHE_READS times, its pages are on the active
+  // list: cache the kernel reclaims all the same.
+  for (long read = MegabytesFrom("SERIES_TABLE_CACHE_READS", 0); read > 0;
+       --read) {
+    QFile again(file.fileName());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    while (!again.read(1 << 20).isEmpty()) {
+    }
+  }
 }
 
 // The small budget, as a limit of address space would set it: room for the
@@ -545,7 +555,11 @@ std::string MakeMemoryGroup(long megabytes) {
 }
 
 // A group of 500 MB holding 450 MB of clean page cache: the cache is room.
-TEST(OutOfMemory, AControlGroupFullOfCleanCacheLeavesRoomForRows) {
+// The cache written once is on the kernel's inactive list, read twice more
+// on its active one: reclaimed all the same, and room for rows either way.
+class CleanCache : public testing::TestWithParam<const char *> {};
+
+TEST_P(CleanCache, AControlGroupFullOfItLeavesRoomForRows) {
 #ifdef SANITIZED_BUILD
   GTEST_SKIP() << "a sanitizer's allocator holds freed memory back";
 #endif
@@ -556,11 +570,18 @@ TEST(OutOfMemory, AControlGroupFullOfCleanCacheLeavesRoomForRows) {
   environment.push_back({"SERIES_TABLE_ROOM_MB", "0"});
   environment.push_back({"SERIES_TABLE_CGROUP", group});
   environment.push_back({"SERIES_TABLE_CACHE_MB", "450"});
+  environment.push_back({"SERIES_TABLE_CACHE_READS", GetParam()});
   environment.push_back({"SERIES_TABLE_LEAST_ROWS", "20000000"});
   RunChildCase("LateActions", 90000, environment);
   // The group goes once the child has left it.
   for (int i = 0; i < 100 && !QDir().rmdir(QString::fromStdString(group)); ++i)
     QTest::qWait(20);
 }
+
+INSTANTIATE_TEST_SUITE_P(OutOfMemory, CleanCache, testing::Values("0", "2"),
+                         [](const auto &info) {
+                           return std::string(info.param) == "0" ? "WrittenOnce"
+                                                                 : "ReadTwice";
+                         });
 
 } // namespace
