@@ -73,14 +73,17 @@ const char *const kSuiteLocale = "ru_RU.UTF-8";
 
 namespace {
 
-long VmSizeBytes() {
+// A size /proc/self/status gives, such as VmSize or VmPeak.
+long StatusBytes(const std::string &field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmSize:", 0) == 0)
-      return std::strtol(line.c_str() + 7, nullptr, 10) * 1024;
+    if (line.rfind(field + ":", 0) == 0)
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
   return 0;
 }
+
+long VmSizeBytes() { return StatusBytes("VmSize"); }
 
 long MegabytesFrom(const char *variable, long otherwise) {
   const char *megabytes = std::getenv(variable);
@@ -404,8 +407,24 @@ struct Limited {
     const int kept = ExpectWholeRowsKept(
         form, watch, least != nullptr ? std::atoi(least) : 1);
     std::printf("%s: %d\n", what, kept);
+    // Under an address-space limit, what the budget held back when it cut
+    // the rows; and at the end what the sequence never took of it.
+    if (RoomBytes() > 0)
+      std::printf("held back MB: %.1f\n",
+                  double(AddressLimit() - VmSizeBytes()) / (1 << 20));
     std::fflush(stdout);
     return kept;
+  }
+  ~Limited() {
+    if (RoomBytes() > 0)
+      std::printf("never taken MB: %.1f\n",
+                  double(AddressLimit() - StatusBytes("VmPeak")) / (1 << 20));
+    std::fflush(stdout);
+  }
+  static long AddressLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    return static_cast<long>(limit.rlim_cur);
   }
 };
 

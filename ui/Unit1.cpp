@@ -47,12 +47,13 @@ public:
 };
 
 // What a late action takes at its peak, asked of the memory budget before
-// it touches Qt, with a margin over bench/headroom_bench: the plot of the
-// longest walk maximised, its library loaded, its n moved to 10000 (31 MB,
-// 28 MB of it staying while it is open); a save's file dialog (17 MB), its
-// thread and the lines on their way to the file (10 MB). What rows leave for
-// late actions holds the plot left open and then a save.
-constexpr std::int64_t kPlotBytes = std::int64_t{40} << 20;
+// it touches Qt, with a margin over bench/headroom_bench (a quarter or
+// more): the plot of the longest walk maximised, its library loaded, its n
+// moved to 10000 (28 MB, 24 MB of it staying while it is open); a save's
+// file dialog (16 MB), its thread and the lines on their way to the file
+// (10 MB). What rows leave for late actions holds the plot left open and
+// then a save.
+constexpr std::int64_t kPlotBytes = std::int64_t{36} << 20;
 constexpr std::int64_t kSaveBytes = std::int64_t{32} << 20;
 static_assert(kPlotBytes + kSaveBytes <= kLateActionBytes);
 

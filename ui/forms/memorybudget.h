@@ -83,7 +83,7 @@ std::int64_t SpareMemory() noexcept;
 // fit when the rows have taken all they may: the plot window opened with its
 // library and left open, and then a save with its file dialog, each at its
 // worst in bench/headroom_bench, with a margin (ui/Unit1.cpp asks for them).
-inline constexpr std::int64_t kLateActionBytes = std::int64_t{72} << 20;
+inline constexpr std::int64_t kLateActionBytes = std::int64_t{68} << 20;
 
 // What rows may take: SpareMemory() less kLateActionBytes, never below 0.
 std::int64_t SpareForRows() noexcept;
