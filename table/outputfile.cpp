@@ -152,6 +152,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   if (exists) {
+    // A file the user may not write stays, as a shell would leave it.
+    if (::access(path_.c_str(), W_OK) != 0)
+      Fail(FileStep::Open, errno);
     // The file a link leads to is the one replaced; the link stays.
     if (char *real = ::realpath(path_.c_str(), nullptr)) {
       path_ = real;
