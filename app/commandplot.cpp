@@ -26,8 +26,18 @@ constexpr QSize kDefaultSize{800, 600};
 // Room for every label and tick at the smallest; memory at the largest.
 constexpr int kLeast = 400, kMost = 8192;
 // The plot's window with its charts and the threads that thin its points,
-// as the window asks before its plot.
+// as the window asks before its plot: what the rows leave for it.
 constexpr std::int64_t kPlotWindowBytes = std::int64_t{48} << 20;
+// What Qt takes beside the plot's window while it paints offscreen: a
+// repaint's own beside its image, the charts' pixmaps, fonts; no menu, no
+// message box, no second window.
+constexpr std::int64_t kQtBytes = std::int64_t{16} << 20;
+
+// The command line's headroom: Qt's beside the painting's (the offscreen
+// screen's images, the pool's stacks).
+std::int64_t CommandLineHeadroom(RoomKind kind) noexcept {
+  return kQtBytes + PaintHeadroom(kind);
+}
 
 void Say(const QString &text) {
   std::fputs(text.toUtf8().constData(), stderr);
@@ -82,10 +92,11 @@ QString WalkMessage(std::exception_ptr error, int rows) {
 
 std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
                                                          char **argv) {
-  // The process as the window's: one heap arena, and Qt's pool, which
-  // paints the plot, with all its threads started before the walk takes
-  // the room.
+  // The process as the window's: one heap arena, its own budget, and Qt's
+  // pool, which paints the plot, with all its threads started before the
+  // walk takes the room.
   SetUpHeapForBudget();
+  SetBudgetShape({CommandLineHeadroom, kPlotWindowBytes});
   bool plot = false;
   for (int i = 1; i < argc; ++i)
     plot = plot || std::strcmp(argv[i], "--plot") == 0 ||

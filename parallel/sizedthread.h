@@ -9,7 +9,7 @@
 // on Linux, of address space: under an address-space limit that is memory
 // the rows can no longer have, for threads whose work touches a few dozen
 // kilobytes of it. The program's own threads start with stacks sized to
-// their work, which the memory budget counts (ui/forms/memorybudget.h).
+// their work, which the memory budget counts (memory/budget.h).
 //
 // Builds with a sanitizer run the same code in frames several times as
 // large, with more beside them: there every stack is kSanitizerStackFactor

@@ -57,6 +57,7 @@ void LoadQtTexts() {
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(HeapForTheBudget(argc), argv) {
   Application = this;
+  UseWindowBudget();
   SetUpThreadPool();
 }
 
