@@ -106,6 +106,9 @@ protected:
     weston->start("weston", {"--backend=headless-backend.so",
                              QString("--socket=") + kSocket, "--idle-time=0",
                              "--no-config"});
+    // Started first: a socket may appear while QProcess still says
+    // Starting, which is no answer to whether Weston runs.
+    weston->waitForStarted(20000);
     const QString socket = QDir(runtime->path()).filePath(kSocket);
     // SetUp() says what came of it.
     (void)QTest::qWaitFor(
