@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "app/clitexts.h"
 #include "app/commandplot.h"
 
 #include "parallel/cpus.h"
@@ -9,7 +10,7 @@
 #include "ui/forms/application.h"
 #include "ui/forms/formtexts.h"
 #include "ui/identity.h"
-#include "ui/uitexts.h"
+#include "ui/walknotes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,11 +26,6 @@
 namespace {
 
 enum Status { kWritten = 0, kStopped = 1, kBadInput = 2 };
-
-void Say(const QString &text) {
-  std::fputs(text.toUtf8().constData(), stderr);
-  std::fputc('\n', stderr);
-}
 
 // An option's name as it is written on the command line: -a, --save.
 QString Written(const QString &name) {
@@ -54,6 +50,15 @@ QString AsTyped(const QString &name, const QStringList &arguments) {
 }
 
 } // namespace
+
+void Say(const QString &text) {
+  std::fputs(text.toUtf8().constData(), stderr);
+  std::fputc('\n', stderr);
+}
+
+QString NoRowsNote() {
+  return WalkNote(TableWalk::Outcome::Completed, 0, std::nullopt, true);
+}
 
 std::string TypedValue(int argc, char *argv[], const QString &name,
                        const QString &parsed) {
@@ -88,23 +93,23 @@ int RunCommandLine(int argc, char *argv[]) {
   LoadQtTexts(); // Qt's own words in --help ("Usage", "Options") in Russian
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QString::fromUtf8(uitext::kCliDescription));
+  parser.setApplicationDescription(QString::fromUtf8(clitext::kDescription));
   // -h is the step, as on the window: help is --help alone.
-  parser.addOption({"help", QString::fromUtf8(uitext::kCliHelp)});
+  parser.addOption({"help", QString::fromUtf8(clitext::kHelp)});
   parser.addVersionOption();
-  const QCommandLineOption a("a", QString::fromUtf8(uitext::kCliA), "a");
-  const QCommandLineOption b("b", QString::fromUtf8(uitext::kCliB), "b");
-  const QCommandLineOption h("h", QString::fromUtf8(uitext::kCliH), "h");
-  const QCommandLineOption n("n", QString::fromUtf8(uitext::kCliN), "n");
-  const QCommandLineOption save("save", QString::fromUtf8(uitext::kCliSave),
-                                QString::fromUtf8(uitext::kCliFile));
-  const QCommandLineOption full("full", QString::fromUtf8(uitext::kCliFull));
+  const QCommandLineOption a("a", QString::fromUtf8(clitext::kA), "a");
+  const QCommandLineOption b("b", QString::fromUtf8(clitext::kB), "b");
+  const QCommandLineOption h("h", QString::fromUtf8(clitext::kH), "h");
+  const QCommandLineOption n("n", QString::fromUtf8(clitext::kN), "n");
+  const QCommandLineOption save("save", QString::fromUtf8(clitext::kSave),
+                                QString::fromUtf8(clitext::kFile));
+  const QCommandLineOption full("full", QString::fromUtf8(clitext::kFull));
   parser.addOptions({a, b, h, n, save, full});
   AddPlotOptions(parser);
   if (!parser.parse(QCoreApplication::arguments())) {
     const QStringList unknown = parser.unknownOptionNames();
     Say(unknown.isEmpty() ? parser.errorText()
-                          : QString::fromUtf8(uitext::kCliUnknown)
+                          : QString::fromUtf8(clitext::kUnknown)
                                 .arg(AsTyped(unknown.front(),
                                              QCoreApplication::arguments())));
     return kBadInput;
@@ -117,22 +122,22 @@ int RunCommandLine(int argc, char *argv[]) {
     parser.showVersion(); // exits
   if (const QStringList extra = parser.positionalArguments();
       !extra.isEmpty()) {
-    Say(QString::fromUtf8(uitext::kCliExtra).arg(extra.front()));
+    Say(QString::fromUtf8(clitext::kExtra).arg(extra.front()));
     return kBadInput;
   }
   for (const auto *needed : {&a, &b, &h, &n})
     if (!parser.isSet(*needed)) {
-      Say(QString::fromUtf8(uitext::kCliMissing)
+      Say(QString::fromUtf8(clitext::kMissing)
               .arg(Written(needed->names().front())));
       return kBadInput;
     }
   if (!parser.isSet(save) && !WantsPlot(parser)) {
-    Say(QString::fromUtf8(uitext::kCliNothingToWrite));
+    Say(QString::fromUtf8(clitext::kNothingToWrite));
     return kBadInput;
   }
   for (const char *name : {"save", "plot"})
     if (parser.isSet(name) && parser.value(name).isEmpty()) {
-      Say(QString::fromUtf8(uitext::kCliEmptyName).arg(Written(name)));
+      Say(QString::fromUtf8(clitext::kEmptyName).arg(Written(name)));
       return kBadInput;
     }
   if (!PlotOptionsValid(parser))

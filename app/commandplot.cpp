@@ -1,11 +1,15 @@
 #include "app/commandplot.h"
 
+#include "app/clitexts.h"
+#include "app/commandline.h"
+
 #include "parallel/cpus.h"
 #include "table/seriestable.h"
 #include "tabulation/walkengine.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/plotlibrary.h"
 #include "ui/uitexts.h"
+#include "ui/walknotes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,11 +43,6 @@ std::int64_t CommandLineHeadroom(RoomKind kind) noexcept {
   return kQtBytes + PaintHeadroom(kind);
 }
 
-void Say(const QString &text) {
-  std::fputs(text.toUtf8().constData(), stderr);
-  std::fputc('\n', stderr);
-}
-
 std::optional<QSize> PlotSize(const QCommandLineParser &parser) {
   if (!parser.isSet(kPlotSize))
     return kDefaultSize;
@@ -75,19 +74,6 @@ std::exception_ptr WalkInto(SeriesTable &table, const WalkRequest &walk,
   return engine.Error();
 }
 
-QString WalkMessage(std::exception_ptr error, int rows) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc &) {
-    char text[512];
-    std::snprintf(text, sizeof text, uitext::kTableFullFormat, rows);
-    return QString::fromUtf8(text);
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
-}
-
 } // namespace
 
 std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
@@ -112,30 +98,25 @@ std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
 }
 
 void AddPlotOptions(QCommandLineParser &parser) {
-  parser.addOptions({{kPlot, QString::fromUtf8(uitext::kCliPlot),
-                      QString::fromUtf8(uitext::kCliFile)},
+  parser.addOptions({{kPlot, QString::fromUtf8(clitext::kPlot),
+                      QString::fromUtf8(clitext::kFile)},
                      {kPlotSize,
-                      QString::fromUtf8(uitext::kCliPlotSize)
+                      QString::fromUtf8(clitext::kPlotSize)
                           .arg(kDefaultSize.width())
                           .arg(kDefaultSize.height())
                           .arg(kLeast)
                           .arg(kMost),
-                      QString::fromUtf8(uitext::kCliSize)}});
+                      QString::fromUtf8(clitext::kSize)}});
 }
 
 bool WantsPlot(const QCommandLineParser &parser) { return parser.isSet(kPlot); }
-
-QString NoRowsNote() {
-  return QString::fromUtf8(uitext::kStateRows).arg(0) + ", " +
-         QString::fromUtf8(uitext::kStateNoRowDue);
-}
 
 bool PlotOptionsValid(const QCommandLineParser &parser) {
   if (!WantsPlot(parser))
     return true;
   const QString file = parser.value(kPlot);
   if (file == "-") {
-    Say(QString::fromUtf8(uitext::kCliPlotToOutput));
+    Say(QString::fromUtf8(clitext::kPlotToOutput));
     return false;
   }
   if (!file.contains(QRegularExpression(
@@ -145,7 +126,7 @@ bool PlotOptionsValid(const QCommandLineParser &parser) {
     return false;
   }
   if (!PlotSize(parser)) {
-    Say(QString::fromUtf8(uitext::kCliPlotSizeBad)
+    Say(QString::fromUtf8(clitext::kPlotSizeBad)
             .arg(parser.value(kPlotSize))
             .arg(kLeast)
             .arg(kMost));
@@ -164,10 +145,7 @@ int WritePlotIfAsked(const QCommandLineParser &parser, const std::string &path,
     const std::exception_ptr stopped = WalkInto(table, walk, separator);
     const std::unique_ptr<PlotView> plot(MakePlotWindow(nullptr));
     // A walk without rows says why, as the window's plot does.
-    plot->Plot(table, walk.n,
-               QString::fromUtf8(uitext::kNoRowsToPlot)
-                   .arg(QString::fromUtf8(stopped ? uitext::kErrorBeforeRows
-                                                  : uitext::kStateNoRowDue)));
+    plot->Plot(table, walk.n, NoRowsToPlot(OutcomeOf(stopped)));
     plot->WriteFile(path, *PlotSize(parser));
     if (!stopped) {
       if (table.Size() == 0 && !parser.isSet("save")) // which says it
@@ -175,7 +153,7 @@ int WritePlotIfAsked(const QCommandLineParser &parser, const std::string &path,
       return 0;
     }
     if (!parser.isSet("save")) // which has said it
-      Say(WalkMessage(stopped, table.Size()));
+      Say(QString::fromStdString(StopMessage(stopped, table.Size())));
     return 1;
   } catch (const std::exception &e) {
     Say(QString::fromUtf8(e.what()));

@@ -25,10 +25,6 @@ class QCoreApplication;
 std::unique_ptr<QCoreApplication> CommandLineApplication(int &argc,
                                                          char **argv);
 
-// What a walk without rows (and without an error) says on stderr, as the
-// line under the window's «Выход» says it.
-QString NoRowsNote();
-
 // Adds --plot and --plot-size.
 void AddPlotOptions(QCommandLineParser &parser);
 bool WantsPlot(const QCommandLineParser &parser);

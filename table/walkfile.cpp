@@ -1,6 +1,7 @@
 #include "table/walkfile.h"
 
 #include "table/tablefile.h"
+#include "tabulation/errors.h"
 #include "tabulation/walkengine.h"
 
 #include <algorithm>
@@ -105,14 +106,9 @@ WalkFileOutcome WriteWalkFile(const std::string &path, const WalkRequest &walk,
     engine.Cancel();
     throw;
   }
-  if (const std::exception_ptr error = engine.Error()) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::bad_alloc &) {
-      throw;
-    } catch (...) {
-    }
-  }
+  // No memory for rows: the file would not be whole.
+  if (Holds<std::bad_alloc>(engine.Error()))
+    std::rethrow_exception(engine.Error());
   file.Commit();
   return {rows, engine.Error()};
 }

@@ -3,6 +3,7 @@
 // The errors the program reports to its user. Each what() is the UTF-8
 // message shown in the window's message box, in Russian like the window.
 
+#include <exception>
 #include <stdexcept>
 
 // A text that is not a number of the expected form.
@@ -23,3 +24,16 @@ class EStepError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// Whether `error` (null for none) holds an E: what ended a walk, carried
+// from the thread that met it.
+template <class E> bool Holds(const std::exception_ptr &error) {
+  try {
+    if (error != nullptr)
+      std::rethrow_exception(error);
+  } catch (const E &) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}

@@ -15,6 +15,7 @@
 #include "ui/plotlibrary.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
+#include "ui/walknotes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QResizeEvent>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -392,35 +394,12 @@ QString TForm1::ActionTip() const {
 }
 
 QString TForm1::WalkNote(bool sayCompleted) const {
-  using Outcome = TableWalk::Outcome;
-  const Outcome outcome = walk_->LastOutcome();
-  if (outcome == Outcome::None)
-    return {};
-  if (outcome == Outcome::Running)
-    return QString::fromUtf8(uitext::kStateRunning);
   const int rows = table_.WalkRows();
-  const auto atLastX = [&](const char *withX, const char *without) {
-    if (rows == 0)
-      return QString::fromUtf8(without);
-    const float x = table_.Row(rows - 1).x;
-    return QString::fromUtf8(withX).arg(
-        QString::fromStdString(ShortestText(x, separator_)));
-  };
-  const QString count = QString::fromUtf8(uitext::kStateRows)
-                            .arg(QLocale::system().toString(rows));
-  if (outcome == Outcome::Completed && rows > 0 && !sayCompleted)
-    return count;
-  QString how;
-  if (outcome == Outcome::Completed)
-    how = QString::fromUtf8(rows > 0 ? uitext::kStateCompleted
-                                     : uitext::kStateNoRowDue);
-  else if (outcome == Outcome::Cancelled)
-    how = atLastX(uitext::kStateCancelledAt, uitext::kStateCancelled);
-  else if (outcome == Outcome::Error)
-    how = atLastX(uitext::kStateErrorAfter, uitext::kStateError);
-  else
-    how = QString::fromUtf8(uitext::kStateOutOfMemory);
-  return count + ", " + how;
+  std::optional<QString> lastX;
+  if (rows > 0)
+    lastX = QString::fromStdString(
+        ShortestText(table_.Row(rows - 1).x, separator_));
+  return ::WalkNote(walk_->LastOutcome(), rows, lastX, sayCompleted);
 }
 
 QString TForm1::SaveNote() const {
@@ -471,31 +450,6 @@ QString TForm1::CopyNote() const {
 
 void TForm1::Button2Click(TObject *) { Close(); }
 
-QString TForm1::WhyNoRows() const {
-  using Outcome = TableWalk::Outcome;
-  const char *why = uitext::kNoWalkYet;
-  switch (walk_->LastOutcome()) {
-  case Outcome::None:
-    break;
-  case Outcome::Running:
-    why = uitext::kNoRowsYet;
-    break;
-  case Outcome::Completed:
-    why = uitext::kStateNoRowDue;
-    break;
-  case Outcome::Cancelled:
-    why = uitext::kCancelledBeforeRows;
-    break;
-  case Outcome::Error:
-    why = uitext::kErrorBeforeRows;
-    break;
-  case Outcome::OutOfMemory:
-    why = uitext::kNoMemoryForRows;
-    break;
-  }
-  return QString::fromUtf8(uitext::kNoRowsToPlot).arg(QString::fromUtf8(why));
-}
-
 void TForm1::PlotRows() {
   NeedMemory(kPlotBytes, uitext::kNoMemoryForPlot);
   if (plot_ == nullptr)
@@ -505,7 +459,7 @@ void TForm1::PlotRows() {
   const SeriesTable none;
   const bool rows = table_.WalkRows() > 0;
   plot_->Plot(rows ? table_ : none, rows ? walk_->RowsTerms() : walk_->Terms(),
-              WhyNoRows());
+              NoRowsToPlot(walk_->LastOutcome()));
 }
 
 void TForm1::ShowPlot() {

@@ -179,7 +179,6 @@ private:
   QString SheetNote() const; // a line more for a CSV longer than a sheet
   QString CopyNote() const;  // the last copy, since that walk
   QString ActionTip() const; // the last save or copy in full
-  QString WhyNoRows() const; // the plot's words for a table without rows
   // The lines of `range` of the grid, with `style`'s texts.
   std::unique_ptr<TableLines> LinesOf(const GridCopyRange &range,
                                       const LineStyle &style) const;

@@ -8,6 +8,7 @@
 #include "ui/forms/stringgrid.h"
 #include "ui/progress.h"
 #include "ui/uitexts.h"
+#include "ui/walknotes.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,18 +44,6 @@ EOutOfMemory TableFull(int kept) {
   char text[256];
   std::snprintf(text, sizeof text, uitext::kTableFullFormat, kept);
   return EOutOfMemory(text);
-}
-
-// Whether what ended a walk is memory running out.
-bool OutOfMemory(const std::exception_ptr &error) {
-  try {
-    if (error != nullptr)
-      std::rethrow_exception(error);
-  } catch (const std::bad_alloc &) {
-    return true;
-  } catch (...) {
-  }
-  return false;
 }
 
 } // namespace
@@ -269,7 +258,7 @@ void TableWalk::Finish(std::exception_ptr error, bool cancelled) {
   table_.GiveBackRoom();
   // On a full memory the boundary's reserve goes first: the view and the
   // message both need some.
-  bool outOfMemory = OutOfMemory(error);
+  bool outOfMemory = Holds<std::bad_alloc>(error);
   if (outOfMemory)
     ReleaseMemoryReserve();
   progress_.reset();

@@ -131,46 +131,6 @@ inline constexpr char kWalkWhileCopying[] =
     "Таблица ещё копируется в буфер обмена: нажмите «Вычислить», когда "
     "копирование закончится, или отмените его.";
 
-// The command line (app/commandline.*).
-inline constexpr char kCliDescription[] =
-    "Табулирует Y(x) и ряд S(x) и сохраняет таблицу в файл, как Ctrl+S в "
-    "окне. Без аргументов открывается окно.";
-inline constexpr char kCliHelp[] = "Показать эту справку.";
-inline constexpr char kCliA[] = "Начало интервала a.";
-inline constexpr char kCliB[] = "Конец интервала b.";
-inline constexpr char kCliH[] = "Шаг h.";
-inline constexpr char kCliN[] = "Число членов ряда n.";
-inline constexpr char kCliSave[] =
-    "Файл таблицы: имя на .csv даёт CSV, иное — текст с табуляциями; «-» — "
-    "стандартный вывод.";
-inline constexpr char kCliFile[] = "файл";
-inline constexpr char kCliFull[] =
-    "Полные значения вместо текстов ячеек таблицы.";
-// %1 an option as it is written (-a, --save), or an argument
-// (QString::arg).
-inline constexpr char kCliMissing[] = "Не задан параметр %1";
-inline constexpr char kCliUnknown[] = "Неизвестный параметр «%1»";
-inline constexpr char kCliExtra[] = "Лишний аргумент «%1»";
-inline constexpr char kCliPlot[] =
-    "Файл графика: .png, .svg или .pdf (с --save или без него).";
-// %1 x %2 the default size, %3 and %4 the least and the most side
-// (QString::arg).
-inline constexpr char kCliPlotSize[] =
-    "Размер графика в точках, ШxВ: по умолчанию %1x%2, каждая сторона от %3 "
-    "до %4.";
-inline constexpr char kCliSize[] = "ШxВ";
-// %1 the size given, %2 and %3 the least and the most side (QString::arg).
-inline constexpr char kCliPlotSizeBad[] =
-    "Размер графика «%1»: нужно ШxВ, например 800x600, каждая сторона от %2 "
-    "до %3";
-// %1 the option (--save, --plot) (QString::arg).
-inline constexpr char kCliEmptyName[] = "Пустое имя файла в параметре %1";
-inline constexpr char kCliPlotToOutput[] =
-    "График не выводится в стандартный вывод: задайте --plot имя файла на "
-    ".png, .svg или .pdf";
-inline constexpr char kCliNothingToWrite[] =
-    "Не задан ни параметр --save, ни --plot";
-
 // The plot.
 inline constexpr char kPlotTitle[] = "График: Y(x), S(x) и |Y(x) − S(x)|";
 inline constexpr char kZeroDifferences[] = "|Y − S| = 0 (на нижней линии)";
