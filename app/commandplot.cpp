@@ -64,7 +64,7 @@ std::exception_ptr WalkInto(SeriesTable &table, const WalkRequest &walk,
                             const std::string &separator) {
   table.SetStep(walk.h);
   WalkEngine engine(ThreadsWithinBudget(UsableCpus()));
-  engine.Start(walk.a, walk.b, walk.h, walk.n, separator, walk.typedStep);
+  engine.Start(walk, {separator});
   const auto put = [&table](float firstX, const RowValues *rows,
                             std::size_t count) {
     table.Put(table.Size(), firstX, rows, static_cast<int>(count));

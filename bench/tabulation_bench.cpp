@@ -115,7 +115,7 @@ std::int64_t SerialRows(const Walk &w) {
 // The engine's walk as the window takes it: wait, take what is ready
 // straight from the engine's blocks, until the end.
 std::int64_t EngineRows(WalkEngine &engine, const Walk &w) {
-  engine.Start(w.a, w.b, w.h, w.n);
+  engine.Start({w.a, w.b, w.h, w.n, {}});
   std::int64_t count = 0;
   const auto sink = [&](float, const RowValues *rows, std::size_t n) {
     benchmark::DoNotOptimize(rows);

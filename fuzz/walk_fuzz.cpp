@@ -335,7 +335,7 @@ void CompareWithEngine(const Inputs &in, const Outcome &serial) {
   engine.SetLateAfter(std::bit_cast<std::uint32_t>(in.a) % 4 == 0
                           ? std::chrono::nanoseconds(0)
                           : std::chrono::milliseconds(1));
-  engine.Start(in.a, in.b, in.h, in.n);
+  engine.Start({in.a, in.b, in.h, in.n, {}});
   Outcome parallel;
   std::vector<TSeriesRow> rows;
   for (bool more = true; more;) {

@@ -33,8 +33,10 @@ public:
   // on any thread, while a walk adds rows after it.
   TSeriesRow WalkRow(int i) const { return rows_.At(i); }
   // The h of the walk whose rows are put next; the table holds at most one
-  // row then.
+  // row then. A walk on the engine with the table as its keeper tells it
+  // itself (Open).
   void SetStep(float h) { rows_.SetStep(h); }
+  void Open(const WalkInputs &walk) noexcept override { SetStep(walk.h); }
   // Rows from `at` on (at <= Size()), those from Size() on appended, from
   // x = firstX on in the walk's steps, as the engine hands them over. When
   // memory runs out, std::bad_alloc, and the table is as it was.

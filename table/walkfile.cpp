@@ -74,8 +74,7 @@ WalkFileOutcome WriteWalkFile(const std::string &path, const WalkRequest &walk,
 
   LineKeeper keeper(writer);
   WalkEngine engine(threads);
-  engine.Start(walk.a, walk.b, walk.h, walk.n, style.separator, walk.typedStep,
-               &keeper, 0);
+  engine.Start(walk, {style.separator, &keeper, 0});
   const std::int64_t ahead =
       std::min(engine.RowsInFlightBound(), kMostRowsAhead);
   std::int64_t rows = 0;

@@ -128,6 +128,8 @@ void RowQueue::Open(WalkInputs inputs, std::size_t rowsPerBlock,
     std::unique_lock lock(mutex_);
     walk_.fetch_add(1, std::memory_order_relaxed);
     WaitForKeepers(lock); // of the walk dropped
+    if (keeper != nullptr)
+      keeper->Open(inputs);
     ReleaseBuffers();
     lastSeq_.store(kNoLast, std::memory_order_relaxed);
     inputs_ = std::move(inputs);

@@ -75,6 +75,10 @@ inline void AppendRows(std::vector<TSeriesRow> &out, float x, float h,
 // Where a consumer keeps a walk's rows (RowQueue::Open).
 class RowKeeper {
 public:
+  // A walk opens: its rows are kept from now on, until the next one opens.
+  // Called before any row of it is kept or handed over, on the thread that
+  // starts it; none of the walk before is being kept any more.
+  virtual void Open(const WalkInputs &) noexcept {}
   // Keeps rows first, first + 1, ... (from the walk's first row on), row i
   // at x[i] (the walk's steps of h, as computed). Called on the workers, each
   // row once, for rows within the room the consumer gave, several calls at

@@ -98,10 +98,11 @@ void WalkEngine::SetLateAfter(std::chrono::nanoseconds after) {
   lateAfter_ = after;
 }
 
-void WalkEngine::Start(float a, float b, float h, std::int32_t n,
-                       std::string_view decimalSeparator,
-                       std::string_view typedStep, RowKeeper *keeper,
-                       std::int64_t room) {
+void WalkEngine::Start(const WalkRequest &walk, const Options &options) {
+  const float a = walk.a, b = walk.b, h = walk.h;
+  const std::int32_t n = walk.n;
+  const std::string_view decimalSeparator = options.decimalSeparator;
+  const std::string_view typedStep = walk.typedStep;
   a_ = a;
   h_ = h;
   end_ = WalkEnd(b, h);
@@ -111,7 +112,15 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
   lastX_ = a;
   ended_ = complete_ = false;
   try {
+    WalkInputs inputs{a,
+                      h,
+                      end_,
+                      n,
+                      std::make_shared<const std::string>(decimalSeparator),
+                      std::make_shared<const std::string>(typedStep)};
     if (workers_.empty()) {
+      if (options.keeper != nullptr)
+        options.keeper->Open(inputs);
       inlineCancelled_.store(false, std::memory_order_relaxed);
       inline_.emplace(a, b, h, n, decimalSeparator);
       inline_->SetTypedStep(typedStep);
@@ -124,15 +133,12 @@ void WalkEngine::Start(float a, float b, float h, std::int32_t n,
           std::max(kBlocksPerWorker * workers_.size(),
                    std::min(kMaxBlocksInFlight,
                             static_cast<std::size_t>(kRowsInFlight / rows)));
-      queue_.Open(
-          WalkInputs{a, h, end_, n,
-                     std::make_shared<const std::string>(decimalSeparator),
-                     std::make_shared<const std::string>(typedStep)},
-          static_cast<std::size_t>(rows), blocks, workers_.size(),
-          rows * RowCost(n) <= kMaxSecondTerms
-              ? lateAfter_
-              : std::chrono::nanoseconds::max(),
-          keeper, room);
+      queue_.Open(std::move(inputs), static_cast<std::size_t>(rows), blocks,
+                  workers_.size(),
+                  rows * RowCost(n) <= kMaxSecondTerms
+                      ? lateAfter_
+                      : std::chrono::nanoseconds::max(),
+                  options.keeper, options.room);
       return; // the first block tells of itself
     }
   } catch (...) {

@@ -43,7 +43,7 @@
 // never under a lock of the engine; it must be quick and must not throw.
 //
 //   WalkEngine engine(UsableCpus(), [&] { /* post an event */ });
-//   engine.Start(a, b, h, n, separator);
+//   engine.Start({a, b, h, n, typedStep}, {separator});
 //   // on each event:
 //   rows.clear();
 //   const bool more = engine.Take(rows); // show rows, engine.Progress()
@@ -53,6 +53,7 @@
 #include "parallel/sizedthread.h"
 #include "tabulation/rowqueue.h"
 #include "tabulation/series.h"
+#include "tabulation/walkrequest.h"
 
 #include <atomic>
 #include <chrono>
@@ -99,18 +100,23 @@ public:
   void SetLateAfter(std::chrono::nanoseconds after);
 
   // Starts the walk of TabulateSeries(a, b, h, n), cancelling the one
-  // running; returns at once. decimalSeparator and typedStep (h as the user
-  // typed it, see SeriesWalk::SetTypedStep) are for error messages.
+  // running; returns at once. decimalSeparator and the walk's typedStep (h
+  // as the user typed it, see SeriesWalk::SetTypedStep) are for error
+  // messages.
   //
   // With a keeper, the workers write the rows there themselves
   // (tabulation/rowqueue.h), for the walk's rows below `room`; the sink of
   // Take() then gets their count with null rows, and SetRoom() makes more
   // room. Without workers the rows still come to the sink, and the room
   // plays no part.
-  void Start(float a, float b, float h, std::int32_t n,
-             std::string_view decimalSeparator = ",",
-             std::string_view typedStep = {}, RowKeeper *keeper = nullptr,
-             std::int64_t room = std::numeric_limits<std::int64_t>::max());
+  // The keeper hears of the walk first (RowKeeper::Open).
+  struct Options {
+    std::string_view decimalSeparator = ",";
+    RowKeeper *keeper = nullptr;
+    std::int64_t room = std::numeric_limits<std::int64_t>::max();
+  };
+  void Start(const WalkRequest &walk, const Options &options);
+  void Start(const WalkRequest &walk) { Start(walk, Options{}); }
   // The keeper has room for the walk's rows below `rows`.
   void SetRoom(std::int64_t rows);
   // Whether the walk waits for room for its next row (never without

@@ -7,6 +7,8 @@
 // could never start, its step unable to move x from a, is then refused
 // before any row is computed, the message quoting h as it was typed.
 
+#include "tabulation/walkrequest.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,13 +17,6 @@
 // The fields' texts as typed, UTF-8.
 struct WalkFieldTexts {
   std::string a, b, h, n;
-};
-
-// A walk to start.
-struct WalkRequest {
-  float a = 0, b = 0, h = 0;
-  std::int32_t n = 0;
-  std::string typedStep; // h as typed, for the walk's messages
 };
 
 // The fields, in the order they are read.

@@ -37,6 +37,8 @@ struct Case {
   const char *typedStep = ""; // h as typed, quoted by the step messages
 };
 
+WalkRequest Request(const Case &c) { return {c.a, c.b, c.h, c.n, c.typedStep}; }
+
 // What a walk delivered and what ended it.
 struct Outcome {
   std::vector<TSeriesRow> rows;
@@ -76,7 +78,7 @@ Outcome Serial(const Case &c) {
 // Takes rows as a headless consumer does, waiting in between.
 Outcome Parallel(WalkEngine &engine, const Case &c) {
   Outcome out;
-  engine.Start(c.a, c.b, c.h, c.n, c.separator, c.typedStep);
+  engine.Start(Request(c), {c.separator});
   do {
     if (!engine.WaitFor(60s)) {
       ADD_FAILURE() << "no rows for a minute";
@@ -191,7 +193,7 @@ public:
 
   // False when a notification failed to come within a minute.
   bool Walk(const Case &c, Outcome &out) {
-    engine_.Start(c.a, c.b, c.h, c.n, c.separator);
+    engine_.Start(Request(c), {c.separator});
     for (;;) {
       while (helps_ && engine_.Help()) {
       }
@@ -294,7 +296,7 @@ TEST(Engine, CancelAndRestartReachIntoALongRow) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " +
                    (restart ? "restart" : "cancel"));
       WalkEngine engine(threads);
-      engine.Start(endless.a, endless.b, endless.h, endless.n);
+      engine.Start(Request(endless));
       ASSERT_TRUE(InsideALongRow(engine));
       const auto begin = Clock::now();
       if (!restart) {
@@ -324,7 +326,7 @@ TEST(Engine, DestroyingARunningEngineReturnsPromptly) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
                    " threads");
       auto engine = std::make_unique<WalkEngine>(threads);
-      engine->Start(c.a, c.b, c.h, c.n);
+      engine->Start(Request(c));
       if (c.n == kMaxN)
         ASSERT_TRUE(InsideALongRow(*engine));
       else
@@ -344,7 +346,7 @@ TEST(Engine, ASlowConsumerHoldsTheWorkersBack) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     WalkEngine engine(threads);
     engine.SetBlockTerms(100); // blocks of ten rows
-    engine.Start(c.a, c.b, c.h, c.n);
+    engine.Start(Request(c));
     Outcome out;
     while (engine.Take(out.rows))
       std::this_thread::sleep_for(1ms);
@@ -390,7 +392,7 @@ TEST(Engine, NothingOfAWalkStaysInTheEngineOnceItEnds) {
         {
           std::vector<TSeriesRow> rows;
           if (walk == &cancelled) {
-            engine.Start(c.a, c.b, c.h, c.n);
+            engine.Start(Request(c));
             while (rows.size() < 20000 && engine.Take(rows))
               engine.WaitFor(60s);
             engine.Cancel();
@@ -412,6 +414,9 @@ class VectorKeeper : public RowKeeper {
 public:
   explicit VectorKeeper(std::size_t rows) : rows_(rows), times_(rows) {}
 
+  void Open(const WalkInputs &walk) noexcept override {
+    opened.push_back(walk.h);
+  }
   void Keep(std::int64_t first, const float *x, const RowValues *rows,
             std::size_t count) noexcept override {
     const auto end = first + static_cast<std::int64_t>(count);
@@ -439,6 +444,7 @@ public:
 
   std::atomic<std::int64_t> room{0};
   std::atomic<bool> beyondRoom{false};
+  std::vector<float> opened; // the h of each walk it heard open
 
 private:
   std::vector<TSeriesRow> rows_;
@@ -453,8 +459,11 @@ std::int64_t KeptWalk(WalkEngine &engine, VectorKeeper &keeper, const Case &c,
                       std::int64_t step, bool eager = false,
                       std::int64_t until = kMaxN, bool helps = false) {
   keeper.room = std::min(step, until);
-  engine.Start(c.a, c.b, c.h, c.n, c.separator, c.typedStep, &keeper,
-               keeper.room);
+  const std::size_t opened = keeper.opened.size();
+  engine.Start(Request(c), {c.separator, &keeper, keeper.room});
+  // The keeper hears of the walk before any of its rows.
+  EXPECT_EQ(keeper.opened.size(), opened + 1);
+  EXPECT_EQ(keeper.opened.back(), c.h);
   const auto count = [&](float, const RowValues *rows, std::size_t) {
     EXPECT_EQ(rows, nullptr); // the rows are kept, not handed over
   };
@@ -601,7 +610,7 @@ TEST(Engine, MemoryRunningOutEndsTheWalkAfterCompleteRows) {
         std::this_thread::sleep_for(1ms);
       AppendRows(out.rows, x, c.h, rows, count);
     };
-    engine.Start(c.a, c.b, c.h, c.n);
+    engine.Start(Request(c));
     while (engine.Take(holdOn))
       engine.WaitFor(60s);
     FailAllocationsOf(0, 0);
@@ -621,7 +630,7 @@ TEST(Engine, ASinkTakesBoundedSlicesAndItsOutOfMemoryEndsTheWalk) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     WalkEngine engine(threads);
     engine.SetBlockTerms(1000); // blocks of 100 rows
-    engine.Start(c.a, c.b, c.h, c.n);
+    engine.Start(Request(c));
     Outcome out;
     const auto sink = [&](float x, const RowValues *rows, std::size_t count) {
       if (out.rows.size() >= 4000)
@@ -662,7 +671,7 @@ TEST(Engine, ProgressRunsFromZeroToOneForEveryInput) {
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
                    " threads");
-      engine.Start(c.a, c.b, c.h, c.n);
+      engine.Start(Request(c));
       double last = engine.Progress();
       EXPECT_TRUE(last >= 0.0 && last <= 1.0) << last;
       std::vector<TSeriesRow> rows;

@@ -359,7 +359,7 @@ void TForm1::Button1Click(TObject *) {
   StringGrid1->Flush(); // row 1 shows as stale at once
   HoldMemoryReserve();
   // The walk goes on in the event loop (ui/tablewalk.*).
-  walk_->Start(walk.a, walk.b, walk.h, walk.n, separator_, walk.typedStep);
+  walk_->Start(walk, separator_);
   lastAction_ = Action::None; // a file or a copy made before holds old rows
   ShowWalkState();
 }

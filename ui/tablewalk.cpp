@@ -62,11 +62,10 @@ TableWalk::TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid)
 // PostPass().
 TableWalk::~TableWalk() { engine_.reset(); }
 
-void TableWalk::Start(float a, float b, float h, std::int32_t n,
-                      const std::string &separator,
-                      const std::string &typedStep) {
+void TableWalk::Start(const WalkRequest &walk, const std::string &separator) {
   if (running_)
     return;
+  const std::int32_t n = walk.n;
   const int cpus = UsableCpus();
   const int workers = threads_ > 0 ? threads_ : WalkWorkers(n, cpus);
   helps_ = threads_ == 0 && workers < cpus;
@@ -78,7 +77,6 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   progress_ = std::make_unique<TaskProgress>(
       form_, progressDelayMs_, uitext::kComputingTable, [this] { Stop(); },
       TaskProgress::Modality::Window, &grid_);
-  table_.SetStep(h);
   stored_ = 0;
   rowsShown_ = false;
   engineDone_ = false;
@@ -91,7 +89,7 @@ void TableWalk::Start(float a, float b, float h, std::int32_t n,
   viewPending_ = false;
   timer_.start();
   roomRefused_ = false;
-  engine_->Start(a, b, h, n, separator, typedStep, &table_, table_.Room());
+  engine_->Start(walk, {separator, &table_, table_.Room()}); // opens the table
   MakeRoom();
   if (helps_)
     help_.start();

@@ -32,6 +32,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "tabulation/walkrequest.h"
+
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -51,11 +53,10 @@ public:
   TableWalk(TForm *form, SeriesTable &table, TStringGrid &grid);
   ~TableWalk() override;
 
-  // Starts a walk and returns at once. The table holds at most one row,
-  // which the walk's first row replaces. separator and typedStep (h as
-  // typed) are for the walk's error messages.
-  void Start(float a, float b, float h, std::int32_t n,
-             const std::string &separator, const std::string &typedStep);
+  // Starts `walk` and returns at once. The table holds at most one row,
+  // which the walk's first row replaces. `separator` and the walk's
+  // typedStep (h as typed) are for its error messages.
+  void Start(const WalkRequest &walk, const std::string &separator);
   bool Running() const { return running_; }
   // How the last walk ended; Running while it goes on, None before any.
   enum class Outcome {
