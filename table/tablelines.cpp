@@ -1,6 +1,7 @@
 #include "table/tablelines.h"
 
 #include "parallel/foreachrange.h"
+#include "parallel/piecejoiner.h"
 #include "table/seriestable.h"
 #include "table/tabletexts.h"
 #include "tabulation/rowtexts.h"
@@ -430,54 +431,21 @@ bool MakeLines(const TableLines &lines, int threads,
 
 bool MakeText(const TableLines &lines, int threads, QString &out,
               std::stop_token stop, const LinesTaken &taken) {
-  // The whole text is held anyway: each thread makes a piece of its own
-  // in one go, a batch of lines at a time between looks at `stop`.
-  const std::int64_t count = lines.Count();
-  const std::vector<std::int64_t> bounds =
-      SplitRange(count, static_cast<int>(std::clamp<std::int64_t>(
-                            count / kBatchLines, 1, std::max(threads, 1))));
-  std::vector<std::u16string> pieces(bounds.size() - 1);
-  const auto perLine = static_cast<std::size_t>(lines.LongestSampledLine());
-  std::atomic<std::int64_t> made{0};
-  std::atomic<bool> stopped{false};
-  ForEachRange(
-      bounds, [&](std::size_t p, std::int64_t first, std::int64_t last) {
-        // Made apart and moved in: the strings of the vector share cache lines.
-        std::u16string piece;
-        piece.reserve(static_cast<std::size_t>(last - first) * (perLine + 2));
-        for (std::int64_t at = first; at < last; at += kBatchLines) {
-          if (taken)
-            taken(made.load(std::memory_order_relaxed));
-          if (stop.stop_requested()) {
-            stopped = true;
-            return;
-          }
-          const std::int64_t end = std::min(at + kBatchLines, last);
-          lines.Append(at, end, piece);
-          made.fetch_add(end - at, std::memory_order_relaxed);
-        }
-        pieces[p] = std::move(piece);
-      });
-  if (stopped)
+  // The whole text is held anyway: each thread makes a piece of its own in
+  // one go.
+  QString text;
+  const PieceJoin join{
+      [&lines](std::int64_t first, std::int64_t last, std::u16string &piece) {
+        lines.Append(first, last, piece);
+      },
+      [&text](std::size_t size) {
+        text = QString(static_cast<qsizetype>(size), Qt::Uninitialized);
+        return reinterpret_cast<char16_t *>(text.data());
+      },
+      taken, static_cast<std::size_t>(lines.LongestSampledLine()) + 2,
+      kBatchLines};
+  if (!JoinPieces(lines.Count(), threads, join, stop))
     return false;
-
-  std::vector<qsizetype> offsets(pieces.size());
-  qsizetype size = 0;
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    offsets[p] = size;
-    size += static_cast<qsizetype>(pieces[p].size());
-  }
-  QString text(size, Qt::Uninitialized);
-  char16_t *const target = reinterpret_cast<char16_t *>(text.data());
-  // Each piece goes as soon as it is in place: the text is never held more
-  // than twice.
-  const auto pieceCount = static_cast<std::int64_t>(pieces.size());
-  ForEachRange(pieceCount, static_cast<int>(pieceCount),
-               [&](std::size_t p, std::int64_t, std::int64_t) {
-                 std::copy(pieces[p].begin(), pieces[p].end(),
-                           target + offsets[p]);
-                 pieces[p] = std::u16string();
-               });
   out = std::move(text);
   return true;
 }

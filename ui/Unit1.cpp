@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "parallel/cpus.h"
+#include "parallel/piecejoiner.h"
 #include "table/tablefile.h"
 #include "table/tablelines.h"
 #include "tabulation/errors.h"
@@ -527,8 +528,8 @@ void TForm1::CopyCells() {
   // The text and the batches it is joined from, two bytes a character,
   // must fit beside the window's headroom: Qt holds the text on the
   // clipboard afterwards.
-  const double need = double(lines->Count()) *
-                      double(lines->LongestSampledLine()) * 2 * sizeof(QChar);
+  const double need =
+      JoinedTextBytes(lines->Count(), lines->LongestSampledLine());
   if (need >
       double(std::min<qint64>(StringGrid1->CopyMemoryLimit(), SpareMemory())))
     throw ESelectionTooLarge();

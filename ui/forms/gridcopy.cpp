@@ -1,9 +1,10 @@
 #include "ui/forms/gridcopy.h"
 
+#include "parallel/cpus.h"
+#include "parallel/piecejoiner.h"
 #include "ui/forms/gridcells.h"
 #include "ui/forms/griderrors.h"
 #include "ui/forms/gridselection.h"
-#include "ui/forms/paralleltext.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -116,14 +117,21 @@ QString GridCopy::Text(qint64 memoryLimit) const {
   try {
     // The pieces and the joined text, two bytes a character each.
     const qsizetype perLine = LongestSampledLine();
-    if (double(lines_) * double(perLine) * 2 * sizeof(QChar) >
-        double(memoryLimit))
+    if (JoinedTextBytes(lines_, perLine) > double(memoryLimit))
       throw ESelectionTooLarge();
-    return ParallelText(
-        lines_, perLine,
-        [this](qsizetype first, qsizetype last, std::u16string &out) {
-          AppendLines(first, last, out);
-        });
+    QString text;
+    JoinPieces(
+        lines_, UsableCpus(),
+        {[this](std::int64_t first, std::int64_t last, std::u16string &piece) {
+           AppendLines(first, last, piece);
+         },
+         [&text](std::size_t size) {
+           text = QString(static_cast<qsizetype>(size), Qt::Uninitialized);
+           return reinterpret_cast<char16_t *>(text.data());
+         },
+         {},
+         static_cast<std::size_t>(perLine)});
+    return text;
   } catch (const std::bad_alloc &) {
     throw ESelectionTooLarge();
   }
