@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,26 +87,33 @@ std::string TypedValue(int argc, char *argv[], const QString &name,
 
 bool WantsCommandLine(int argc, char *[]) { return argc > 1; }
 
-int RunCommandLine(int argc, char *argv[]) {
-  const auto application = CommandLineApplication(argc, argv);
-  QCoreApplication::setApplicationName(identity::kApplicationName);
-  QCoreApplication::setApplicationVersion(SERIES_TABLE_VERSION);
-  LoadQtTexts(); // Qt's own words in --help ("Usage", "Options") in Russian
+namespace {
 
-  QCommandLineParser parser;
+// The options of the table; the plot's are commandplot's.
+struct TableOptions {
+  QCommandLineOption a{"a", QString::fromUtf8(clitext::kA), "a"};
+  QCommandLineOption b{"b", QString::fromUtf8(clitext::kB), "b"};
+  QCommandLineOption h{"h", QString::fromUtf8(clitext::kH), "h"};
+  QCommandLineOption n{"n", QString::fromUtf8(clitext::kN), "n"};
+  QCommandLineOption save{"save", QString::fromUtf8(clitext::kSave),
+                          QString::fromUtf8(clitext::kFile)};
+  QCommandLineOption full{"full", QString::fromUtf8(clitext::kFull)};
+};
+
+void AddOptions(QCommandLineParser &parser, const TableOptions &options) {
   parser.setApplicationDescription(QString::fromUtf8(clitext::kDescription));
   // -h is the step, as on the window: help is --help alone.
   parser.addOption({"help", QString::fromUtf8(clitext::kHelp)});
   parser.addVersionOption();
-  const QCommandLineOption a("a", QString::fromUtf8(clitext::kA), "a");
-  const QCommandLineOption b("b", QString::fromUtf8(clitext::kB), "b");
-  const QCommandLineOption h("h", QString::fromUtf8(clitext::kH), "h");
-  const QCommandLineOption n("n", QString::fromUtf8(clitext::kN), "n");
-  const QCommandLineOption save("save", QString::fromUtf8(clitext::kSave),
-                                QString::fromUtf8(clitext::kFile));
-  const QCommandLineOption full("full", QString::fromUtf8(clitext::kFull));
-  parser.addOptions({a, b, h, n, save, full});
+  parser.addOptions(
+      {options.a, options.b, options.h, options.n, options.save, options.full});
   AddPlotOptions(parser);
+}
+
+// Parses the arguments; a status to exit with when the run ends here: help
+// or the version asked, or bad input said on stderr.
+std::optional<int> Parse(QCommandLineParser &parser,
+                         const TableOptions &options) {
   if (!parser.parse(QCoreApplication::arguments())) {
     const QStringList unknown = parser.unknownOptionNames();
     Say(unknown.isEmpty() ? parser.errorText()
@@ -125,13 +133,13 @@ int RunCommandLine(int argc, char *argv[]) {
     Say(QString::fromUtf8(clitext::kExtra).arg(extra.front()));
     return kBadInput;
   }
-  for (const auto *needed : {&a, &b, &h, &n})
+  for (const auto *needed : {&options.a, &options.b, &options.h, &options.n})
     if (!parser.isSet(*needed)) {
       Say(QString::fromUtf8(clitext::kMissing)
               .arg(Written(needed->names().front())));
       return kBadInput;
     }
-  if (!parser.isSet(save) && !WantsPlot(parser)) {
+  if (!parser.isSet(options.save) && !WantsPlot(parser)) {
     Say(QString::fromUtf8(clitext::kNothingToWrite));
     return kBadInput;
   }
@@ -142,34 +150,33 @@ int RunCommandLine(int argc, char *argv[]) {
     }
   if (!PlotOptionsValid(parser))
     return kBadInput;
+  return std::nullopt;
+}
 
-  // The fields read as the window reads them, and refused as it refuses
-  // them: before any row, and with no file.
-  const std::string separator = QLocale::system().decimalPoint().toStdString();
-  WalkRequest walk;
+// The fields read as the window reads them, and refused as it refuses them:
+// before any row, and with no file; none, said on stderr, when refused.
+std::optional<WalkRequest> ReadWalk(const QCommandLineParser &parser,
+                                    const TableOptions &options,
+                                    const std::string &separator) {
   try {
-    walk = ReadWalkFields(
-        {parser.value(a).toStdString(), parser.value(b).toStdString(),
-         parser.value(h).toStdString(), parser.value(n).toStdString()},
-        separator);
+    return ReadWalkFields({parser.value(options.a).toStdString(),
+                           parser.value(options.b).toStdString(),
+                           parser.value(options.h).toStdString(),
+                           parser.value(options.n).toStdString()},
+                          separator);
   } catch (const std::exception &e) {
     Say(QString::fromUtf8(e.what()));
-    return kBadInput;
+    return std::nullopt;
   }
+}
 
-  const int plotted = WritePlotIfAsked(
-      parser, TypedValue(argc, argv, "plot", parser.value("plot")), walk,
-      separator);
-  if (!parser.isSet(save))
-    return plotted;
-  const std::string file = TypedValue(argc, argv, "save", parser.value(save));
-  const LineStyle style{FormatForName(parser.value(save)),
-                        parser.isSet(full) ? CellValues::FullValues
-                                           : CellValues::Texts,
-                        separator};
+// Streams the walk into `path`; the status: written, or stopped with the
+// message on stderr (the rows before a walk's error are the file's).
+int SaveTable(const std::string &path, const WalkRequest &walk,
+              const LineStyle &style) {
   WalkFileOutcome written;
   try {
-    written = WriteWalkFile(file, walk, style, UsableCpus());
+    written = WriteWalkFile(path, walk, style, UsableCpus());
   } catch (const std::bad_alloc &) {
     Say(QString::fromUtf8(formtext::kOutOfMemory));
     return kStopped;
@@ -178,14 +185,43 @@ int RunCommandLine(int argc, char *argv[]) {
     return kStopped;
   }
   if (written.error != nullptr) {
-    try {
-      std::rethrow_exception(written.error);
-    } catch (const std::exception &e) { // the rows before it are the file's
-      Say(QString::fromUtf8(e.what()));
-    }
+    Say(QString::fromStdString(
+        StopMessage(written.error, static_cast<int>(written.rows))));
     return kStopped;
   }
   if (written.rows == 0) // the file holds its header alone: say why
     Say(NoRowsNote());
-  return plotted;
+  return kWritten;
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char *argv[]) {
+  const auto application = CommandLineApplication(argc, argv);
+  QCoreApplication::setApplicationName(identity::kApplicationName);
+  QCoreApplication::setApplicationVersion(SERIES_TABLE_VERSION);
+  LoadQtTexts(); // Qt's own words in --help ("Usage", "Options") in Russian
+
+  QCommandLineParser parser;
+  const TableOptions options;
+  AddOptions(parser, options);
+  if (const std::optional<int> status = Parse(parser, options))
+    return *status;
+  const std::string separator = QLocale::system().decimalPoint().toStdString();
+  const std::optional<WalkRequest> walk = ReadWalk(parser, options, separator);
+  if (!walk)
+    return kBadInput;
+
+  const int plotted = WritePlotIfAsked(
+      parser, TypedValue(argc, argv, "plot", parser.value("plot")), *walk,
+      separator);
+  if (!parser.isSet(options.save))
+    return plotted;
+  const LineStyle style{FormatForName(parser.value(options.save)),
+                        parser.isSet(options.full) ? CellValues::FullValues
+                                                   : CellValues::Texts,
+                        separator};
+  const int saved = SaveTable(
+      TypedValue(argc, argv, "save", parser.value(options.save)), *walk, style);
+  return saved != kWritten ? saved : plotted;
 }
