@@ -7,7 +7,7 @@
 // failure or a stop leaving an existing file as it was and no partial file
 // behind; a pipe or a device is written in place.
 
-#include "table/tablelines.h"
+#include "table/linebatches.h"
 
 #include "table/outputfile.h"
 

@@ -9,7 +9,7 @@
 // megabytes of memory whatever the walk. The file is written as TableFile
 // writes one (tablefile.h): whole or not at all.
 
-#include "table/tablelines.h"
+#include "table/linewriter.h"
 #include "tabulation/walkfields.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "parallel/foreachrange.h"
 #include "table/seriestable.h"
-#include "table/tablelines.h"
+#include "table/linebatches.h"
 #include "table/walkfile.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"

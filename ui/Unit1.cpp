@@ -3,7 +3,7 @@
 #include "parallel/cpus.h"
 #include "parallel/piecejoiner.h"
 #include "table/tablefile.h"
-#include "table/tablelines.h"
+#include "table/linebatches.h"
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
 #include "tabulation/shortest.h"
@@ -105,7 +105,7 @@ std::string FieldText(TForm &form, QLineEdit *edit, const char *name) {
 }
 
 // The threads a save makes its lines on, one to a CPU, and the one that
-// writes them; a copy's, one to a CPU (table/tablelines.h).
+// writes them; a copy's, one to a CPU (table/linebatches.h).
 int SaveThreads() { return ThreadsWithinBudget(UsableCpus() + 1); }
 int CopyThreads() { return ThreadsWithinBudget(UsableCpus()); }
 

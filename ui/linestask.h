@@ -17,7 +17,7 @@
 // emitted.
 
 #include "parallel/sizedthread.h"
-#include "table/tablelines.h"
+#include "table/linebatches.h"
 
 #include <QObject>
 #include <QTimer>
