@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -34,6 +35,8 @@ struct Held {
   int line;
   QString message;
 };
+// Qt may speak from a thread of its own while it starts (D-Bus).
+std::mutex heldLock;
 QList<Held> held;
 
 // The variables that name the display the window was to open on, with
@@ -58,6 +61,7 @@ void StartHandler(QtMsgType type, const QMessageLogContext &context,
     Say(QString::fromUtf8(uitext::kCommandLineNeedsNoDisplay));
     std::_Exit(1);
   }
+  const std::lock_guard lock(heldLock);
   held.append({type, context.category, context.file, context.function,
                context.line, message});
 }
@@ -87,6 +91,7 @@ void PlatformStart::Started() {
   if (before == nullptr)
     return;
   qInstallMessageHandler(before);
+  const std::lock_guard lock(heldLock);
   for (const Held &message : held) {
     const QMessageLogContext context(message.file.constData(), message.line,
                                      message.function.constData(),
