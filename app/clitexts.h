@@ -44,4 +44,17 @@ inline constexpr char kPlotToOutput[] =
 inline constexpr char kNothingToWrite[] =
     "Не задан ни параметр --save, ни --plot";
 
+// The start of the process, before Qt's own texts are loaded
+// (app/platformstart.*): the window with no display to open on. %1 why
+// (QString::arg): one of the two below.
+inline constexpr char kNoDisplay[] =
+    "series-table: нет дисплея, на котором открыть окно (%1).";
+inline constexpr char kNoDisplayNamed[] =
+    "не заданы ни DISPLAY, ни WAYLAND_DISPLAY";
+// %1 the variables that name a display, with their values: DISPLAY=:1
+// (QString::arg).
+inline constexpr char kDisplayFailed[] = "не удалось открыть %1";
+inline constexpr char kCommandLineNeedsNoDisplay[] =
+    "Командная строка работает и без дисплея: series-table --help.";
+
 } // namespace clitext
