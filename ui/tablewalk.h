@@ -32,6 +32,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "tabulation/errors.h"
 #include "tabulation/walkrequest.h"
 
 #include <cstdint>
@@ -71,14 +72,7 @@ public:
   // Whether the last walk's error, which its pass throws after Ended(), is
   // an `Error`.
   template <typename Error> bool LastError() const {
-    try {
-      if (error_ != nullptr)
-        std::rethrow_exception(error_);
-    } catch (const Error &) {
-      return true;
-    } catch (...) {
-    }
-    return false;
+    return Holds<Error>(error_);
   }
   // The n of the walk whose rows the table holds: the last one that stored
   // a row.
