@@ -1,7 +1,9 @@
 // What a screen reader hears of both windows, through QAccessible, under a
 // comma locale: each field named by its label, the table, the picture (its
 // formulas in words), the state line and the plot's controls named or
-// described; and the keyboard alone reaching every control and action.
+// described; the table read cell by cell, its headers and selection, and
+// the current cell's focus event as the keys move it; and the keyboard alone
+// reaching every control and action.
 
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
@@ -23,8 +25,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <memory>
+#include <vector>
 
 const char *const kSuiteLocale = "ru_RU.UTF-8";
 
@@ -52,9 +58,39 @@ void Reachable(QAccessibleInterface *face, QList<QAccessibleInterface *> &out) {
   }
 }
 
+// What a screen reader is told of focus, as QAccessible's update handler
+// gets it: the focused object's name, role and, for a table's cell, its
+// column's header and its row.
+struct Focused {
+  QString name;
+  QAccessible::Role role;
+  QString header;
+  int row = -1;
+};
+std::vector<Focused> focusEvents;
+
+void RecordFocus(QAccessibleEvent *event) {
+  if (event->type() != QAccessible::Focus)
+    return;
+  QAccessibleInterface *face = event->accessibleInterface();
+  if (face == nullptr)
+    return;
+  Focused focused{face->text(QAccessible::Name), face->role(), {}, -1};
+  if (QAccessibleTableCellInterface *cell = face->tableCellInterface()) {
+    const QList<QAccessibleInterface *> headers = cell->columnHeaderCells();
+    if (!headers.isEmpty())
+      focused.header = headers[0]->text(QAccessible::Name);
+    focused.row = cell->rowIndex();
+  }
+  focusEvents.push_back(focused);
+}
+
 class ScreenReader : public ::testing::Test {
 protected:
   void SetUp() override {
+    // As a screen reader's bridge turns it on: events are sent and heard.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(
+        true);
     form = std::make_unique<TForm1>();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -146,6 +182,159 @@ TEST_F(ScreenReader, TheTableThePictureAndTheStateLineSayWhatTheyAre) {
   EXPECT_TRUE(
       Said(form->WalkState(), QAccessible::Name).startsWith("Строк: 10"));
   EXPECT_FALSE(Said(form->WalkState(), QAccessible::Description).isEmpty());
+}
+
+TEST_F(ScreenReader, TheTableIsReadCellByCellWithItsHeaders) {
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  QAccessibleInterface *grid =
+      QAccessible::queryAccessibleInterface(form->StringGrid1);
+  ASSERT_EQ(grid->role(), QAccessible::Table);
+  QAccessibleTableInterface *table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 10);
+  EXPECT_EQ(table->columnCount(), 4);
+  EXPECT_EQ(grid->childCount(), 44); // the header row's cells first
+  const QStringList headers = {"x", "Y(x)", "S(x)", "| Y(x)-S(x) |"};
+  for (int col = 0; col < 4; ++col) {
+    EXPECT_EQ(table->columnDescription(col), headers[col]);
+    QAccessibleInterface *header = grid->child(col);
+    EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(header->text(QAccessible::Name), headers[col]);
+  }
+  // Every cell as the grid shows it, with its place and its column's
+  // header; the child of the same place is the same interface.
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 4; ++col) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " col " << col);
+      QAccessibleInterface *cell = table->cellAt(row, col);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->role(), QAccessible::Cell);
+      EXPECT_EQ(cell->text(QAccessible::Name),
+                form->StringGrid1->Cells(col, row + 1));
+      EXPECT_EQ(cell->parent(), grid);
+      EXPECT_EQ(grid->child((row + 1) * 4 + col), cell);
+      EXPECT_EQ(grid->indexOfChild(cell), (row + 1) * 4 + col);
+      QAccessibleTableCellInterface *place = cell->tableCellInterface();
+      ASSERT_NE(place, nullptr);
+      EXPECT_EQ(place->rowIndex(), row);
+      EXPECT_EQ(place->columnIndex(), col);
+      ASSERT_EQ(place->columnHeaderCells().size(), 1);
+      EXPECT_EQ(place->columnHeaderCells()[0]->text(QAccessible::Name),
+                headers[col]);
+    }
+  EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), "0,1");
+  EXPECT_EQ(table->cellAt(10, 0), nullptr);
+  EXPECT_EQ(table->cellAt(0, 4), nullptr);
+  // A cell in sight has its place on the screen, and is found there.
+  const QRect first = table->cellAt(0, 1)->rect();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_EQ(grid->childAt(first.center().x(), first.center().y()),
+            table->cellAt(0, 1));
+}
+
+TEST_F(ScreenReader, FarCellsOfALongWalkAreMadeWhenAskedAndForgottenLater) {
+  form->Edit3->setText("-1,0");
+  form->Edit1->setText("1,0");
+  form->Edit2->setText("0,00001");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  QAccessibleInterface *grid =
+      QAccessible::queryAccessibleInterface(form->StringGrid1);
+  QAccessibleTableInterface *table = grid->tableInterface();
+  const int rows = form->StringGrid1->RowCount() - 1;
+  ASSERT_GT(rows, 100000);
+  ASSERT_EQ(table->rowCount(), rows);
+  // The last row, far out of sight: its texts, and no place on the screen.
+  QAccessibleInterface *last = table->cellAt(rows - 1, 2);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->text(QAccessible::Name), form->StringGrid1->Cells(2, rows));
+  EXPECT_TRUE(last->state().invisible);
+  EXPECT_TRUE(last->rect().isEmpty());
+  // Asked for more cells than the cache keeps, the first one asked goes;
+  // asked for again, it is made anew with the same text.
+  const QAccessible::Id firstId = QAccessible::uniqueId(table->cellAt(5, 0));
+  for (int row = 1000; row < 1000 + 2000; ++row)
+    for (int col = 0; col < 3; ++col)
+      ASSERT_NE(table->cellAt(row, col), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(firstId), nullptr);
+  EXPECT_EQ(table->cellAt(5, 0)->text(QAccessible::Name),
+            form->StringGrid1->Cells(0, 6));
+}
+
+TEST_F(ScreenReader, TheSelectionIsReadAsTheGridShowsIt) {
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  TStringGrid *grid = form->StringGrid1;
+  QAccessibleTableInterface *table =
+      QAccessible::queryAccessibleInterface(grid)->tableInterface();
+  EXPECT_EQ(table->selectedCellCount(), 0);
+  // Two rows whole, and an overlapping block counted once.
+  grid->Select(QPoint(0, 2), QPoint(3, 3));
+  grid->Select(QPoint(1, 3), QPoint(2, 5), true);
+  EXPECT_EQ(table->selectedCellCount(), 8 + 4);
+  EXPECT_EQ(table->selectedRows(), (QList<int>{1, 2}));
+  EXPECT_EQ(table->selectedRowCount(), 2);
+  EXPECT_TRUE(table->isRowSelected(1));
+  EXPECT_FALSE(table->isRowSelected(3));
+  EXPECT_TRUE(table->selectedColumns().isEmpty());
+  EXPECT_TRUE(table->cellAt(4, 2)->state().selected);
+  EXPECT_FALSE(table->cellAt(4, 3)->state().selected);
+  const QList<QAccessibleInterface *> cells = table->selectedCells();
+  ASSERT_EQ(cells.size(), 12);
+  EXPECT_EQ(cells.front(), table->cellAt(1, 0));
+  EXPECT_EQ(cells.back(), table->cellAt(4, 2));
+  // Ctrl+A: every column and every row.
+  grid->selectAll();
+  EXPECT_EQ(table->selectedColumns(), (QList<int>{0, 1, 2, 3}));
+  EXPECT_EQ(table->selectedRowCount(), 10);
+  // Selecting through the table selects in the grid.
+  grid->clearSelection();
+  EXPECT_TRUE(table->selectColumn(3));
+  EXPECT_TRUE(table->isColumnSelected(3));
+  EXPECT_TRUE(grid->IsSelected(3, 10));
+  EXPECT_FALSE(grid->IsSelected(2, 10));
+}
+
+TEST_F(ScreenReader, AnArrowKeyTellsTheNewCellWithItsColumn) {
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  focusEvents.clear();
+  QAccessible::installUpdateHandler(&RecordFocus);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->StringGrid1->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(form->StringGrid1->hasFocus());
+  QCoreApplication::processEvents(); // the cell's focus, after the grid's
+  ASSERT_FALSE(focusEvents.empty());
+  EXPECT_EQ(focusEvents.back().role, QAccessible::Cell);
+  EXPECT_EQ(focusEvents.back().name, "0,1");
+  EXPECT_EQ(focusEvents.back().header, "x");
+  const struct {
+    Qt::Key key;
+    QString name;
+    const char *header;
+    int row;
+  } moves[] = {
+      {Qt::Key_Down, "0,2", "x", 1},
+      {Qt::Key_Right, form->StringGrid1->Cells(1, 2), "Y(x)", 1},
+      {Qt::Key_End, form->StringGrid1->Cells(3, 2), "| Y(x)-S(x) |", 1}};
+  for (const auto &move : moves) {
+    SCOPED_TRACE(move.header);
+    focusEvents.clear();
+    QTest::keyClick(form->StringGrid1, move.key);
+    ASSERT_EQ(focusEvents.size(), 1u);
+    EXPECT_EQ(focusEvents[0].role, QAccessible::Cell);
+    EXPECT_EQ(focusEvents[0].name, move.name);
+    EXPECT_EQ(focusEvents[0].header, move.header);
+    EXPECT_EQ(focusEvents[0].row, move.row);
+    QAccessibleInterface *focused =
+        QAccessible::queryAccessibleInterface(form->StringGrid1)->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_EQ(focused->text(QAccessible::Name), move.name);
+  }
+  QAccessible::installUpdateHandler(nullptr);
 }
 
 TEST_F(ScreenReader, EveryControlOfBothWindowsHasAName) {
