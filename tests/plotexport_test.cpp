@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSet>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -230,6 +231,38 @@ TEST_F(PlotFile, TheDialogStartsInPicturesAndRemembersTheFolder) {
                                   QDir(folder.path()).absolutePath()}));
   EXPECT_EQ(kinds, std::vector<QString>(2, "Рисунок PNG (*.png)"));
   EXPECT_EQ(names, std::vector<QString>(2, "график.png"));
+}
+
+// Kept between runs: the plot's dialog starts in the table's folder until
+// a plot is saved elsewhere, then in the plot's own.
+TEST_F(PlotFile, TheDialogStartsInTheTablesFolderThenInItsOwn) {
+  ASSERT_TRUE(QDir(folder.path()).mkdir("table"));
+  ASSERT_TRUE(QDir(folder.path()).mkdir("plots"));
+  QSettings().setValue("save/folder", folder.filePath("table"));
+  plot->SetFileQuestion(nullptr);
+  std::vector<QString> started;
+  const auto answer = [&](const QString &name) {
+    AnswerFileDialog("Рисунок PNG (*.png)", name, [&](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      dialog.setDirectory(folder.filePath("plots"));
+    });
+  };
+  answer("one.png");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  form.reset(); // the program ends, and starts again
+  form = std::make_unique<TForm1>();
+  form->show();
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  form->ShowPlot();
+  plot = PlotOf(*form);
+  plot->SetFileQuestion(nullptr);
+  answer("two.png");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  EXPECT_EQ(started, (std::vector<QString>{
+                         QDir(folder.filePath("table")).absolutePath(),
+                         QDir(folder.filePath("plots")).absolutePath()}));
+  EXPECT_TRUE(QFileInfo(folder.filePath("plots/two.png")).isFile());
 }
 
 TEST_F(PlotFile, TheChartsMenuSavesAndCopiesAndCtrlCCopiesThePicture) {

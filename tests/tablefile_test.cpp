@@ -325,6 +325,51 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
                                          "таблица.tsv"}));
 }
 
+// The next run's dialog starts where this run's last save went, with its
+// kind of file (full values or the cells' texts); the fields, though, show
+// the exercise's values again. The plot's dialog starts in the table's
+// folder until a plot is saved elsewhere.
+TEST_F(Saving, TheNextRunStartsWhereTheLastSaveWent) {
+  std::vector<QString> started, kinds;
+  const auto answer = [&](const QString &filter, const QString &name,
+                          const QString &into) {
+    AnswerFileDialog(filter, name, [&, into](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      kinds.push_back(dialog.selectedNameFilter());
+      dialog.setDirectory(into);
+    });
+  };
+  form->SetFileNameQuestion(nullptr);
+  form->Edit4->setText("7");
+  answer("Текст с табуляциями, полные значения (*.tsv *.txt)", "first",
+         folder.path());
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  ASSERT_TRUE(QFileInfo(folder.filePath("first.tsv")).isFile());
+  form.reset(); // the program ends, and starts again
+
+  form = std::make_unique<TForm1>();
+  form->show();
+  EXPECT_EQ(form->Edit4->text(), "10");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  form->SetFileNameQuestion(nullptr);
+  answer("CSV, как в таблице (*.csv)", "second.csv", folder.path());
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1], QDir(folder.path()).absolutePath());
+  EXPECT_EQ(kinds[1], "Текст с табуляциями, полные значения (*.tsv *.txt)");
+}
+
 // A CSV of more lines than a spreadsheet's sheet has is written whole, and
 // the line under «Выход» says that a sheet holds only 1 048 576 of them
 // (its tooltip in full words); a CSV that fits, or the same lines as text,

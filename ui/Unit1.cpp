@@ -13,6 +13,7 @@
 #include "ui/forms/outofmemory.h"
 #include "ui/linestask.h"
 #include "ui/plotlibrary.h"
+#include "ui/remembered.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
 
@@ -169,6 +170,11 @@ TForm1::TForm1(QWidget *parent)
   // The designed size is the smallest; larger, resizeEvent lays out.
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
+  // Where the user left it in the last run, if anywhere.
+  if (const QRect place =
+          remembered::Place(remembered::kWindowPlace, minimumSize());
+      place.isValid())
+    setGeometry(place);
   SetFocusOrder();
   ConnectCommands();
   AddGridActions();
@@ -645,6 +651,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
   // with the program.
   Handle([this] { walk_->Stop(); });
   copy_->Cancel();
+  remembered::KeepPlace(remembered::kWindowPlace, *this);
   if (plot_ != nullptr)
     plot_->close();
   TForm::closeEvent(event);

@@ -203,7 +203,7 @@ private:
   std::int64_t csvLines_ = 0; // the lines of that save, if it is CSV
   QString savedFile_;
   std::function<SaveChoice()> askFileName_;
-  SaveMemory saveMemory_; // of the last save, while the program runs
+  SaveMemory saveMemory_ = RememberedSave(); // of the last save, in any run
 };
 
 extern TForm1 *Form1;

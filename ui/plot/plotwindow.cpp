@@ -11,6 +11,7 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
+#include "ui/remembered.h"
 #include "ui/uitexts.h"
 
 #include <QAction>
@@ -466,9 +467,17 @@ void PlotWindow::SavePlot() {
                                              ChartsSize(Charts()),
                                              devicePixelRatioF()),
              uitext::kNoMemoryForPlotPicture);
+  // The plot's own folder, kept between runs; the table's until one is
+  // chosen.
+  if (plotFolder_.isEmpty())
+    plotFolder_ = remembered::Text(remembered::kPlotFolder);
+  if (plotFolder_.isEmpty())
+    plotFolder_ = remembered::Text(remembered::kSaveFolder);
   const QString file = askFile_ ? askFile_() : AskPlotFile(this, plotFolder_);
   if (file.isEmpty())
     return;
+  if (!askFile_)
+    remembered::SetText(remembered::kPlotFolder, plotFolder_);
   WritePlotFile(file, Charts(), devicePixelRatioF(),
                 uitext::kNoMemoryForPlotPicture);
 }
@@ -801,6 +810,11 @@ void PlotWindow::PlaceBeside(const QWidget &main, const QRect &keepInSight) {
       PlaceWindow(mainFrame, keep, kWantedSize + grow, minimumSize() + grow,
                   screen->availableGeometry());
   planned_ = placed.marginsRemoved(frame);
+  // Where the user left it in the last run, if anywhere.
+  if (const QRect place =
+          remembered::Place(remembered::kPlotPlace, minimumSize());
+      place.isValid())
+    planned_ = place;
   setGeometry(planned_);
   if (QWindow *window = windowHandle())
     window->removeEventFilter(this);
@@ -846,5 +860,6 @@ void PlotWindow::closeEvent(QCloseEvent *event) {
     terms_->setValue(shownTerms_);
     termsSlider_->setValue(PositionOf(shownTerms_));
   }
+  remembered::KeepPlace(remembered::kPlotPlace, *this);
   QWidget::closeEvent(event);
 }
