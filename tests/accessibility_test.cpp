@@ -10,6 +10,7 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
+#include "ui/helpwindow.h"
 #include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -389,6 +391,35 @@ TEST_F(ScreenReader, TheKeyboardAloneReachesEveryControlAndAction) {
   // actions.
   EXPECT_EQ(KeyboardMenu(form->StringGrid1),
             QStringList({"Копировать", "График", "Сохранить…"}));
+}
+
+} // namespace
+
+namespace {
+
+// F1 anywhere in the window opens the help, in Russian, on what the
+// program computes, its fields' rules, the keys, the plot and the command
+// line; Esc closes it, and F1 brings the same window back.
+TEST_F(ScreenReader, F1OpensTheHelpAndEscClosesIt) {
+  for (QWidget *from : {static_cast<QWidget *>(form->Edit2),
+                        static_cast<QWidget *>(form->StringGrid1)}) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_F1);
+    HelpWindow *help = form->Help();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_EQ(help->windowTitle(), "Справка — таблица ряда");
+    const QString page = help->Page()->toPlainText();
+    for (const char *words :
+         {"x·arctg x", "x < b + h", "n ≤ 0", "разделителем", "Ctrl+C", "Ctrl+S",
+          "F2", "SVG", "--plot", "--full", "Esc"})
+      EXPECT_TRUE(page.contains(QString::fromUtf8(words))) << words;
+    EXPECT_EQ(Said(help->Page(), QAccessible::Name), help->windowTitle());
+    QTest::keyClick(help->Page(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+  }
 }
 
 } // namespace

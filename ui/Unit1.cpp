@@ -11,6 +11,7 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
+#include "ui/helpwindow.h"
 #include "ui/linestask.h"
 #include "ui/plotlibrary.h"
 #include "ui/remembered.h"
@@ -322,6 +323,20 @@ void TForm1::AddGridActions() {
   connect(save, &QAction::triggered, this,
           [this] { Handle([this] { SaveTable(); }); });
   StringGrid1->addAction(save);
+  // F1 anywhere in the window: the help.
+  auto *help = new QAction(QString::fromUtf8(uitext::kHelpAction), this);
+  help->setShortcut(QKeySequence::HelpContents);
+  help->setShortcutContext(Qt::WindowShortcut);
+  connect(help, &QAction::triggered, this, &TForm1::ShowHelp);
+  addAction(help);
+}
+
+void TForm1::ShowHelp() {
+  if (help_ == nullptr)
+    help_ = new HelpWindow(this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 TForm1::~TForm1() = default;

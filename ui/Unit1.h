@@ -67,6 +67,7 @@
 #include <memory>
 #include <string>
 
+class HelpWindow;
 class LinesTask;
 class TableLines;
 class TableWalk;
@@ -107,6 +108,9 @@ public:
   // «График» in the table's context menu. An open plot redraws by itself
   // when a walk ends.
   void ShowPlot();
+  // F1: the help window, made at the first call.
+  void ShowHelp();
+  HelpWindow *Help() const { return help_; }
 
   // Saves the selection when it holds more than one cell, else the whole
   // table, to a file the user names (ui/savedialog.h), as the cells' texts
@@ -203,6 +207,7 @@ private:
   std::int64_t csvLines_ = 0; // the lines of that save, if it is CSV
   QString savedFile_;
   std::function<SaveChoice()> askFileName_;
+  HelpWindow *help_ = nullptr;
   SaveMemory saveMemory_ = RememberedSave(); // of the last save, in any run
 };
 

@@ -25,6 +25,11 @@ inline constexpr char kFieldADescription[] = "Начало интервала";
 inline constexpr char kFieldBDescription[] = "Конец интервала";
 inline constexpr char kFieldHDescription[] = "Шаг по x";
 inline constexpr char kFieldNDescription[] = "Число членов ряда S(x)";
+// The help: F1 anywhere in the window.
+inline constexpr char kHelpTitle[] = "Справка — таблица ряда";
+inline constexpr char kHelpAction[] = "Справка";
+inline constexpr char kHelpPage[] = ":/help.html";
+
 inline constexpr char kGridName[] = "Таблица значений";
 inline constexpr char kGridDescription[] =
     "Столбцы x, Y(x), S(x) и |Y(x) − S(x)|, по строке на каждое x. Стрелки "
