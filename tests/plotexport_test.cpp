@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QScatterSeries>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -285,12 +287,62 @@ TEST_F(PlotFile, TheChartsMenuSavesAndCopiesAndCtrlCCopiesThePicture) {
   const QImage copied = clipboard->image();
   EXPECT_EQ(copied.size(), PixelSize());
 
-  // With its text selected, the text.
+  // With its text selected by the user, the text.
   clipboard->clear();
-  terms->selectAll();
+  QTest::keyClick(terms, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(terms, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(clipboard->text(), "10");
   EXPECT_TRUE(clipboard->image().isNull());
+}
+
+// Ctrl+C copies the picture after n was typed (the field keeps the focus
+// and selects its text itself) and after a click on a chart, which takes
+// the focus; only a selection the user made in n copies its text.
+TEST_F(PlotFile, CtrlCCopiesThePictureAfterNWasTypedOrAChartClicked) {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  QSpinBox *terms = plot->TermsField();
+  QLineEdit *edit = terms->findChild<QLineEdit *>();
+  const auto copied = [&](QWidget *on) {
+    clipboard->clear();
+    QTest::keyClick(on, Qt::Key_C, Qt::ControlModifier);
+    return std::make_pair(clipboard->image().size(), clipboard->text());
+  };
+  terms->setFocus();
+  edit->selectAll();
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  QTest::keyClicks(edit, "2");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(redrawn.wait(30000) || redrawn.count() > 0);
+  EXPECT_EQ(copied(edit).first, PixelSize()) << "after n typed";
+  // Up, as a step of the field, selects its text too.
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(copied(edit).first, PixelSize()) << "after a step";
+  // The user's own selection: the text.
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+  ASSERT_TRUE(edit->hasSelectedText());
+  EXPECT_EQ(copied(edit).second, edit->text());
+  // A click on a chart takes the focus from n.
+  for (QChartView *view : plot->findChildren<QChartView *>()) {
+    terms->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->viewport()->rect().center());
+    EXPECT_FALSE(terms->hasFocus());
+    EXPECT_EQ(copied(QApplication::focusWidget()).first, PixelSize());
+  }
+}
+
+// After «Сохранить график…» the window says where the file went, as the
+// main window's line says of the table's.
+TEST_F(PlotFile, ASavedPlotSaysWhereItWent) {
+  EXPECT_TRUE(SaveAs("сказано.png").empty());
+  ASSERT_TRUE(QFileInfo(folder.filePath("сказано.png")).isFile());
+  EXPECT_TRUE(plot->Note()->text().contains(
+      QDir::toNativeSeparators(folder.filePath("сказано.png"))))
+      << plot->Note()->text().toStdString();
+  // A save that fails leaves its message, not the note of a file.
+  SaveAs(QString());
+  EXPECT_TRUE(plot->Note()->text().contains("сказано.png"));
 }
 
 TEST_F(PlotFile, AFileThatCannotBeWrittenIsAMessageAndNothingElse) {

@@ -211,6 +211,8 @@ inline constexpr char kPlotDefaultName[] = "график.png";
 inline constexpr char kPlotFilterPng[] = "Рисунок PNG (*.png)";
 inline constexpr char kPlotFilterSvg[] = "Векторный рисунок SVG (*.svg)";
 inline constexpr char kPlotFilterPdf[] = "Документ PDF (*.pdf)";
+// The plot window's note after a save; %1 the file (QString::arg).
+inline constexpr char kPlotSaved[] = "График сохранён в файл «%1».";
 // %1 the file, %2 why (QString::arg).
 inline constexpr char kPlotFileFailed[] =
     "Не удалось сохранить график в файл «%1»: %2";

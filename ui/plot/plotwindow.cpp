@@ -33,6 +33,7 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSlider>
@@ -146,8 +147,10 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
   // A chart shows no focus: Tab goes by it (Qt makes the viewport take
-  // it), and its menu's actions have keys of the window's.
+  // it), and its menu's actions have keys of the window's. A click takes
+  // the focus, from n too, so that Ctrl+C then copies the picture.
   view->viewport()->setFocusPolicy(Qt::NoFocus);
+  view->setFocusPolicy(Qt::ClickFocus);
   return view;
 }
 
@@ -441,9 +444,11 @@ void PlotWindow::AddPictureActions() {
     view->addActions({save, copy});
     view->setAccessibleDescription(uitext::kChartsDescription);
   }
-  // Ctrl+C in the n field copies its text while some is selected, else
-  // the plot.
+  // Ctrl+C in the n field copies its text while the user has selected
+  // some, else the plot.
   terms_->installEventFilter(this);
+  if (auto *edit = terms_->findChild<QLineEdit *>())
+    edit->installEventFilter(this);
 }
 
 void PlotWindow::Handle(const std::function<void()> &action) noexcept {
@@ -480,6 +485,7 @@ void PlotWindow::SavePlot() {
     remembered::SetText(remembered::kPlotFolder, plotFolder_);
   WritePlotFile(file, Charts(), devicePixelRatioF(),
                 uitext::kNoMemoryForPlotPicture);
+  ShowNote(QString(uitext::kPlotSaved).arg(QDir::toNativeSeparators(file)));
 }
 
 void PlotWindow::CopyPlot() {
@@ -828,11 +834,45 @@ void PlotWindow::showEvent(QShowEvent *event) {
     windowHandle()->installEventFilter(this);
 }
 
+void PlotWindow::WatchTermsSelection(const QObject *watched,
+                                     const QEvent *event) {
+  const auto *edit = terms_->findChild<QLineEdit *>();
+  if (watched != terms_ && watched != edit)
+    return;
+  switch (event->type()) {
+  case QEvent::KeyPress: {
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Copy) ||
+        (key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_Alt))
+      return; // a copy, or a modifier alone, changes no selection
+    termsSelectedByUser_ =
+        key->matches(QKeySequence::SelectAll) ||
+        (key->modifiers() & Qt::ShiftModifier && key->text().isEmpty());
+    break;
+  }
+  case QEvent::MouseButtonPress:
+  case QEvent::FocusIn:
+    termsSelectedByUser_ = false;
+    break;
+  case QEvent::MouseMove:
+    if (static_cast<const QMouseEvent *>(event)->buttons() & Qt::LeftButton)
+      termsSelectedByUser_ = true; // a drag over the text
+    break;
+  case QEvent::MouseButtonDblClick:
+    termsSelectedByUser_ = true;
+    break;
+  default:
+    break;
+  }
+}
+
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == terms_ && event->type() == QEvent::ShortcutOverride &&
+  WatchTermsSelection(watched, event);
+  const auto *edit = terms_->findChild<QLineEdit *>();
+  if ((watched == terms_ || (edit != nullptr && watched == edit)) &&
+      event->type() == QEvent::ShortcutOverride &&
       static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-    const auto *edit = terms_->findChild<QLineEdit *>();
-    if (edit == nullptr || !edit->hasSelectedText()) {
+    if (edit == nullptr || !edit->hasSelectedText() || !termsSelectedByUser_) {
       event->ignore(); // the window's Ctrl+C copies the plot
       return true;
     }
