@@ -10,6 +10,7 @@
 #include "tests/support/probes.h"
 #include "tests/support/walkwait.h"
 #include "ui/Unit1.h"
+#include "ui/forms/contrast.h"
 #include "ui/helpwindow.h"
 #include "ui/plot/plotwindow.h"
 
@@ -420,6 +421,30 @@ TEST_F(ScreenReader, F1OpensTheHelpAndEscClosesIt) {
     QTest::keyClick(help->Page(), Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
   }
+}
+
+} // namespace
+
+namespace {
+
+// The slider for n shows its focus: a frame round it that stands out from
+// the window's background at 3 : 1 at least, gone when n has the focus.
+TEST_F(ScreenReader, TheSliderShowsItsFocus) {
+  PlotWindow *plot = OpenPlot();
+  plot->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(plot));
+  QSlider *slider = plot->TermsSlider();
+  const QColor window = slider->palette().color(QPalette::Window);
+  const auto edge = [&] {
+    const QImage shot = slider->grab().toImage();
+    return shot.pixelColor(shot.width() / 2,
+                           int(shot.devicePixelRatio())); // its top edge
+  };
+  slider->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(slider->hasFocus());
+  EXPECT_GE(ContrastRatio(edge(), window), 3.0);
+  plot->TermsField()->setFocus(Qt::TabFocusReason);
+  EXPECT_LT(ContrastRatio(edge(), window), 1.2);
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSlider>
@@ -47,6 +48,28 @@
 #include <cmath>
 
 namespace {
+
+// The slider for n. Fusion marks a focused slider by a faint tint of its
+// groove alone; a frame in the highlight's colour, made to read on the
+// window's background, shows the focus at a glance.
+class FocusFramedSlider : public QSlider {
+public:
+  using QSlider::QSlider;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QSlider::paintEvent(event);
+    if (!hasFocus())
+      return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor frame = Readable(palette().color(QPalette::Highlight),
+                                  palette().color(QPalette::Window), 3.0);
+    painter.setPen(QPen(frame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+  }
+};
 
 constexpr int kMarkersUpTo = 40; // points are marked on short runs
 constexpr qreal kZeroMarker = 9; // a zero's triangle, in pixels
@@ -354,7 +377,7 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
   terms_->setToolTip(uitext::kTermsTip);
-  termsSlider_ = new QSlider(Qt::Horizontal, this);
+  termsSlider_ = new FocusFramedSlider(Qt::Horizontal, this);
   termsSlider_->setRange(0, LastTermsPosition());
   termsSlider_->setPageStep(5);
   termsSlider_->setFocusPolicy(Qt::StrongFocus);
