@@ -87,7 +87,8 @@ TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
 
 // The line under «Выход» says what the last action after the walk did:
 // the rows that went into the file or the clipboard (the walk's, which
-// ended whole, its rows alone then); the next walk starts it afresh.
+// ended whole, its rows alone then), and that a part of the table was
+// taken; the next walk starts it afresh.
 TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -95,9 +96,9 @@ TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
   EXPECT_EQ(form->WalkState()->text(), walked);
   Select(2, 0, 4, 3);
   Copied();
-  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3");
+  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3 (выделение)");
   EXPECT_EQ(form->WalkState()->toolTip(),
-            "В буфер обмена скопировано строк: 3");
+            "В буфер обмена скопировано строк: 3\nТолько выделенные ячейки.");
   const QString path = folder.filePath("t.csv");
   form->SetFileNameQuestion([&] { return path; });
   grid->clearSelection();

@@ -407,7 +407,8 @@ TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
     const qsizetype rows = c.selectedRows > 0 ? c.selectedRows : c.lines - 1;
     QStringList lines = {
         "Строк: 1 048 577",
-        "в файле: " + QLocale().toString(rows).replace(QChar(0xA0), ' ')};
+        "в файле: " + QLocale().toString(rows).replace(QChar(0xA0), ' ') +
+            (c.selectedRows > 0 ? " (выделение)" : "")};
     if (c.noted)
       lines << "лист вмещает лишь 1 048 576 строк";
     EXPECT_EQ(state, lines);
@@ -420,6 +421,63 @@ TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
               line->height());
     EXPECT_EQ(form->WalkState()->toolTip().contains("записан целиком"),
               c.noted);
+  }
+  // A copy of the whole table says the same of a sheet.
+  form->StringGrid1->selectAll();
+  EXPECT_EQ(CopyWithKeys(*form).count('\n'), 1048578);
+  EXPECT_EQ(form->WalkState()->text().replace(QChar(0xA0), ' ').split('\n'),
+            QStringList({"Строк: 1 048 577", "в буфере: 1 048 577",
+                         "лист вмещает лишь 1 048 576 строк"}));
+  EXPECT_TRUE(form->WalkState()->toolTip().contains("в буфере обмена — все"));
+}
+
+// A save or a copy of the cells selected, a part of the table, says so: the
+// dialog's title, the line under «Выход» and its tooltip; of the whole
+// table (nothing selected, or Ctrl+A), nothing of the kind.
+TEST_F(Saving, ASaveOrACopyOfASelectionSaysSo) {
+  form->SetFileNameQuestion(nullptr);
+  const struct {
+    const char *what;
+    QPoint from, to; // none: nothing selected
+    const char *title;
+    bool part;
+  } cases[] = {
+      {"three rows of two columns",
+       {0, 2},
+       {1, 4},
+       "Сохранить выделенные ячейки",
+       true},
+      {"nothing selected", {-1, -1}, {-1, -1}, "Сохранить таблицу", false},
+      {"every cell", {0, 1}, {3, 10}, "Сохранить таблицу", false},
+  };
+  int saved = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    form->StringGrid1->clearSelection();
+    if (c.from.x() >= 0)
+      form->StringGrid1->Select(c.from, c.to);
+    QString title;
+    const QString name = QString("part%1.csv").arg(++saved);
+    AnswerFileDialog("CSV, как в таблице (*.csv)", name,
+                     [&](QFileDialog &dialog) {
+                       title = dialog.windowTitle();
+                       dialog.setDirectory(folder.path());
+                     });
+    EXPECT_TRUE(watch
+                    .Expecting([&] {
+                      form->SaveTable();
+                      WaitForSave(*form);
+                    })
+                    .empty());
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(form->WalkState()->text().contains("(выделение)"), c.part);
+    EXPECT_EQ(form->WalkState()->toolTip().contains("Только выделенные"),
+              c.part);
+    if (c.from.x() >= 0) {
+      EXPECT_FALSE(CopyWithKeys(*form).isEmpty());
+      EXPECT_EQ(form->WalkState()->text().contains("в буфере"), true);
+      EXPECT_EQ(form->WalkState()->text().contains("(выделение)"), c.part);
+    }
   }
 }
 

@@ -42,6 +42,9 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
+// A spreadsheet's sheet holds no more rows than this, its header's too.
+constexpr std::int64_t kSheetRows = 1048576;
+
 // An action that must wait for the walk or the save in flight.
 class EWindowBusy : public std::runtime_error {
 public:
@@ -401,13 +404,21 @@ QString TForm1::ActionTip() const {
       return file;
     QString tip = QString::fromUtf8(uitext::kStateSavedTip)
                       .arg(QLocale::system().toString(savedRows_), file);
+    if (savedSelection_)
+      tip += '\n' + QString::fromUtf8(uitext::kSelectionTip);
     if (!SheetNote().isEmpty())
       tip += '\n' + QString::fromUtf8(uitext::kSheetRowsTip);
     return tip;
   }
-  if (lastAction_ == Action::Copy && copy_->LastOutcome() == Outcome::Done)
-    return QString::fromUtf8(uitext::kStateCopiedTip)
-        .arg(QLocale::system().toString(copiedRows_));
+  if (lastAction_ == Action::Copy && copy_->LastOutcome() == Outcome::Done) {
+    QString tip = QString::fromUtf8(uitext::kStateCopiedTip)
+                      .arg(QLocale::system().toString(copiedRows_));
+    if (copiedSelection_)
+      tip += '\n' + QString::fromUtf8(uitext::kSelectionTip);
+    if (copiedLines_ > kSheetRows)
+      tip += '\n' + QString::fromUtf8(uitext::kSheetRowsCopyTip);
+    return tip;
+  }
   return {};
 }
 
@@ -451,6 +462,8 @@ QString TForm1::SaveNote() const {
   case Outcome::Done:
     return QString::fromUtf8(uitext::kStateSaved)
                .arg(QLocale::system().toString(savedRows_)) +
+           (savedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
+                            : QString()) +
            SheetNote();
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
@@ -462,9 +475,15 @@ QString TForm1::SaveNote() const {
   return {};
 }
 
+bool TForm1::IsPart(const GridCopyRange &range) const {
+  const GridCopyRange whole = StringGrid1->WholeRange();
+  return range.cells.size() > 1 || range.firstRow != whole.firstRow ||
+         range.rows != whole.rows || range.firstColumn != whole.firstColumn ||
+         range.columns != whole.columns;
+}
+
 QString TForm1::SheetNote() const {
   // The file is whole; a spreadsheet opens no more rows than a sheet has.
-  constexpr std::int64_t kSheetRows = 1048576;
   if (save_->LastOutcome() != LinesTask::Outcome::Done ||
       csvLines_ <= kSheetRows)
     return {};
@@ -478,7 +497,12 @@ QString TForm1::CopyNote() const {
     return QString::fromUtf8(uitext::kStateCopying);
   case Outcome::Done:
     return QString::fromUtf8(uitext::kStateCopied)
-        .arg(QLocale::system().toString(copiedRows_));
+               .arg(QLocale::system().toString(copiedRows_)) +
+           (copiedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
+                             : QString()) +
+           (copiedLines_ > kSheetRows
+                ? '\n' + QString::fromUtf8(uitext::kStateSheetRows)
+                : QString());
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateCopyCancelled);
   case Outcome::Failed:
@@ -551,8 +575,12 @@ void TForm1::SaveTable() {
   if (walk_->Running()) // its rows are still coming
     throw EWindowBusy(uitext::kSaveWhileWalking);
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
+  const GridCopyRange range = StringGrid1->SelectsSeveralCells()
+                                  ? StringGrid1->CopiedRange()
+                                  : StringGrid1->WholeRange();
+  const bool part = IsPart(range);
   const SaveChoice choice =
-      askFileName_ ? askFileName_() : AskSaveFile(this, saveMemory_);
+      askFileName_ ? askFileName_() : AskSaveFile(this, saveMemory_, part);
   if (choice.fileName.isEmpty())
     return;
   if (walk_->Running()) // started before the dialog, still going
@@ -561,11 +589,9 @@ void TForm1::SaveTable() {
                         choice.fullValues ? CellValues::FullValues
                                           : CellValues::Texts,
                         separator_};
-  std::shared_ptr<const TableLines> lines =
-      LinesOf(StringGrid1->SelectsSeveralCells() ? StringGrid1->CopiedRange()
-                                                 : StringGrid1->WholeRange(),
-              style);
+  std::shared_ptr<const TableLines> lines = LinesOf(range, style);
   csvLines_ = style.format == LineFormat::Csv ? lines->Count() : 0;
+  savedSelection_ = part;
   const int threads = SaveThreads();
   save_->Start(lines->Count(), lines->DataRows(),
                [lines, threads, file = choice.fileName](
@@ -587,9 +613,9 @@ void TForm1::CopyCells() {
   }
   if (StringGrid1->Selection().empty())
     return;
+  const GridCopyRange range = StringGrid1->CopiedRange();
   std::shared_ptr<const TableLines> lines =
-      LinesOf(StringGrid1->CopiedRange(),
-              {LineFormat::TabSeparated, CellValues::Texts, separator_});
+      LinesOf(range, {LineFormat::TabSeparated, CellValues::Texts, separator_});
   // The text and the batches it is joined from, two bytes a character,
   // must fit beside the window's headroom: Qt holds the text on the
   // clipboard afterwards.
@@ -609,6 +635,8 @@ void TForm1::CopyCells() {
         }
       });
   copiedRows_ = lines->DataRows();
+  copiedLines_ = lines->Count();
+  copiedSelection_ = IsPart(range);
   lastAction_ = Action::Copy;
   ShowWalkState();
 }

@@ -176,6 +176,8 @@ private:
   void AddGridActions();
 
   void ShowWalkState();
+  // Whether `range` is a part of the table, not the whole of it.
+  bool IsPart(const GridCopyRange &range) const;
   // The rows of the last walk and how it ended; of a walk that completed
   // with rows, its rows alone unless `sayCompleted`.
   QString WalkNote(bool sayCompleted = true) const;
@@ -205,6 +207,9 @@ private:
   enum class Action { None, Save, Copy } lastAction_ = Action::None;
   std::int64_t savedRows_ = 0, copiedRows_ = 0; // of the last save and copy
   std::int64_t csvLines_ = 0; // the lines of that save, if it is CSV
+  std::int64_t copiedLines_ = 0;
+  // Whether the last save and copy took a part of the table, selected.
+  bool savedSelection_ = false, copiedSelection_ = false;
   QString savedFile_;
   std::function<SaveChoice()> askFileName_;
   HelpWindow *help_ = nullptr;

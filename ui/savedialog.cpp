@@ -28,12 +28,12 @@ SaveMemory RememberedSave() {
           kind >= 0 && kind < int(std::size(kKinds)) ? kind : 0};
 }
 
-SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory) {
-  const FileAnswer answer =
-      AskFileToSave(parent,
-                    {uitext::kSaveTitle, kKinds, memory.kind,
-                     uitext::kSaveDefaultName, kStartIn},
-                    memory.folder);
+SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory, bool selection) {
+  const FileAnswer answer = AskFileToSave(
+      parent,
+      {selection ? uitext::kSaveSelectionTitle : uitext::kSaveTitle, kKinds,
+       memory.kind, uitext::kSaveDefaultName, kStartIn},
+      memory.folder);
   if (answer.file.isEmpty())
     return {};
   if (answer.kind >= 0)

@@ -31,4 +31,7 @@ SaveMemory RememberedSave();
 // Asks in a modal save dialog over `parent` (ui/forms/filedialog.h), as
 // `memory` says, and keeps the folder and the kind of file chosen in it,
 // for this run and the next.
-SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory);
+// `selection`: the cells selected are saved, not the whole table, and the
+// dialog's title says so.
+SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory,
+                       bool selection = false);

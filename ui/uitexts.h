@@ -81,6 +81,8 @@ inline constexpr char kStateOutOfMemory[] = "остановлено: не хва
 // file's path; %1 the rows (QString::arg).
 inline constexpr char kStateSaving[] = "идёт запись файла…";
 inline constexpr char kStateSaved[] = "в файле: %1";
+// After kStateSaved or kStateCopied, for a part of the table selected.
+inline constexpr char kStateOfSelection[] = " (выделение)";
 inline constexpr char kStateSavedTip[] = "В файл записано строк: %1\n%2";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
@@ -94,6 +96,11 @@ inline constexpr char kStateCopyFailed[] = "ничего не скопирова
 // its own, and its words in full in the tooltip.
 inline constexpr char kStateSheetRows[] =
     "лист вмещает лишь 1\u00a0048\u00a0576 строк";
+inline constexpr char kSheetRowsCopyTip[] =
+    "Электронные таблицы вставляют на лист только первые 1\u00a0048\u00a0576 "
+    "строк; в буфере обмена — все.";
+// The tooltips' line for a part of the table.
+inline constexpr char kSelectionTip[] = "Только выделенные ячейки.";
 inline constexpr char kSheetRowsTip[] =
     "Электронные таблицы читают из CSV только первые 1\u00a0048\u00a0576 "
     "строк; сам файл записан целиком.";
@@ -116,6 +123,8 @@ inline constexpr char kCancel[] = "Отмена";
 
 // Saving the table.
 inline constexpr char kSaveTitle[] = "Сохранить таблицу";
+// The same dialog when the cells selected, a part of the table, are saved.
+inline constexpr char kSaveSelectionTitle[] = "Сохранить выделенные ячейки";
 inline constexpr char kSaveDefaultName[] = "таблица.csv";
 // The kinds of file: the cells' texts as the table shows them, or full
 // values.
