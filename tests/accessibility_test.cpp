@@ -390,8 +390,9 @@ TEST_F(ScreenReader, TheKeyboardAloneReachesEveryControlAndAction) {
             (QList<QWidget *>{plot->TermsField(), plot->TermsSlider()}));
   // The menu key opens the table's menu: the copy and the window's
   // actions.
-  EXPECT_EQ(KeyboardMenu(form->StringGrid1),
-            QStringList({"Копировать", "График", "Сохранить…"}));
+  EXPECT_EQ(
+      KeyboardMenu(form->StringGrid1),
+      QStringList({"Копировать", "График", "Сохранить…", "Полные значения"}));
 }
 
 } // namespace

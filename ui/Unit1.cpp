@@ -326,6 +326,14 @@ void TForm1::AddGridActions() {
   connect(save, &QAction::triggered, this,
           [this] { Handle([this] { SaveTable(); }); });
   StringGrid1->addAction(save);
+  // «Полные значения» there too, and Ctrl+Shift+F anywhere in the window.
+  auto *full =
+      new QAction(QString::fromUtf8(uitext::kFullValuesAction), StringGrid1);
+  full->setCheckable(true);
+  full->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  full->setShortcutContext(Qt::WindowShortcut);
+  connect(full, &QAction::toggled, this, &TForm1::ShowFullValues);
+  StringGrid1->addAction(full);
   // F1 anywhere in the window: the help.
   auto *help = new QAction(QString::fromUtf8(uitext::kHelpAction), this);
   help->setShortcut(QKeySequence::HelpContents);
@@ -340,6 +348,18 @@ void TForm1::ShowHelp() {
   help_->show();
   help_->raise();
   help_->activateWindow();
+}
+
+void TForm1::ShowFullValues(bool full) {
+  gridRows_.ShowFullValues(full);
+  const QString suffix = QString::fromUtf8(uitext::kFullValuesHeader);
+  for (int col = 0; col < StringGrid1->ColCount(); ++col) {
+    QString name = StringGrid1->Cells(col, 0);
+    if (name.endsWith(suffix))
+      name.chop(suffix.size());
+    StringGrid1->SetCells(col, 0, full ? name + suffix : name);
+  }
+  StringGrid1->Flush();
 }
 
 TForm1::~TForm1() = default;

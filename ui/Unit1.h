@@ -108,6 +108,9 @@ public:
   // «График» in the table's context menu. An open plot redraws by itself
   // when a walk ends.
   void ShowPlot();
+  // «Полные значения»: the grid shows the shortest full values, or the
+  // specified texts again; copies and saves are as before.
+  void ShowFullValues(bool full);
   // F1: the help window, made at the first call.
   void ShowHelp();
   HelpWindow *Help() const { return help_; }

@@ -25,6 +25,11 @@ inline constexpr char kFieldADescription[] = "Начало интервала";
 inline constexpr char kFieldBDescription[] = "Конец интервала";
 inline constexpr char kFieldHDescription[] = "Шаг по x";
 inline constexpr char kFieldNDescription[] = "Число членов ряда S(x)";
+// The table's view of full values («Полные значения», Ctrl+Shift+F), and
+// what each column's header then says after its name.
+inline constexpr char kFullValuesAction[] = "Полные значения";
+inline constexpr char kFullValuesHeader[] = " (полные)";
+
 // The help: F1 anywhere in the window.
 inline constexpr char kHelpTitle[] = "Справка — таблица ряда";
 inline constexpr char kHelpAction[] = "Справка";
