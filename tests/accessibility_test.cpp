@@ -5,6 +5,7 @@
 // the current cell's focus event as the keys move it; and the keyboard alone
 // reaching every control and action.
 
+#include "tests/support/childcase.h"
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
 #include "tests/support/probes.h"
@@ -12,6 +13,7 @@
 #include "ui/Unit1.h"
 #include "ui/forms/contrast.h"
 #include "ui/helpwindow.h"
+#include "ui/identity.h"
 #include "ui/plot/plotwindow.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +23,17 @@
 #include <QApplication>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -32,6 +41,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -446,6 +456,122 @@ TEST_F(ScreenReader, TheSliderShowsItsFocus) {
   EXPECT_GE(ContrastRatio(edge(), window), 3.0);
   plot->TermsField()->setFocus(Qt::TabFocusReason);
   EXPECT_LT(ContrastRatio(edge(), window), 1.2);
+}
+
+} // namespace
+
+namespace {
+
+// Once through AT-SPI itself, as a screen reader gets the table: the
+// program on X11 (Xvfb) with Qt's bridge on a session bus of the test's
+// own, the reader a script over pyatspi (tests/atspi_reader.py). The
+// program's side runs in a child; the two meet through files in a folder.
+void TableThroughAtSpi() {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  const QDir folder(qEnvironmentVariable("ATSPI_TEST_FOLDER"));
+  const auto exists = [&](const char *name) {
+    return QFileInfo::exists(folder.filePath(name));
+  };
+  SetProgramIdentity();
+  DialogWatch watch;
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Button1->click();
+  ASSERT_TRUE(WaitForWalk(form));
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.StringGrid1->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QFile(folder.filePath("ready")).open(QIODevice::WriteOnly));
+  // The event loop runs while waiting: it answers the reader's questions.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exists("listening"); }, 60000));
+  QTest::keyClick(form.StringGrid1, Qt::Key_Down);
+  QTest::keyClick(form.StringGrid1, Qt::Key_Right);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exists("done"); }, 40000));
+}
+const bool kThroughAtSpi =
+    RegisterChildCase("TableThroughAtSpi", TableThroughAtSpi);
+
+// What is missing for the case, if anything.
+QString MissingForAtSpi() {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+    return "Xvfb is not installed (Debian's xvfb)";
+  if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+    return "dbus-daemon is not installed";
+  if (!QFileInfo::exists("/usr/libexec/at-spi-bus-launcher"))
+    return "the AT-SPI bus is not installed (Debian's at-spi2-core)";
+  if (QProcess::execute("/usr/bin/python3", {"-c", "import pyatspi"}) != 0)
+    return "pyatspi is not installed (Debian's python3-pyatspi)";
+  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         "/platforms/libqxcb.so"))
+    return "Qt's X11 plugin is not installed";
+  return {};
+}
+
+// Starts `program` and returns the first line it prints, or "" when it
+// prints none.
+QString FirstLine(QProcess &process, const QString &program,
+                  const QStringList &arguments) {
+  process.start(program, arguments);
+  if (!QTest::qWaitFor([&] { return process.canReadLine(); }, 20000))
+    return {};
+  return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+TEST(AtSpi, AScreenReaderReadsTheCellsAndHearsTheCurrentOne) {
+  if (const QString missing = MissingForAtSpi(); !missing.isEmpty())
+    GTEST_SKIP() << missing.toStdString();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QProcess display, bus, reader;
+  const QString number = FirstLine(
+      display, "Xvfb",
+      {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
+  const QString address = FirstLine(
+      bus, "dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+  ASSERT_FALSE(address.isEmpty()) << "the session bus did not start";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+  env.insert("DISPLAY", ":" + number);
+  env.remove("WAYLAND_DISPLAY");
+  // The accessibility bus, started by the session bus when first asked for.
+  QProcess probe;
+  probe.setProcessEnvironment(env);
+  probe.start("/usr/bin/python3",
+              {"-c", "import pyatspi; pyatspi.Registry.getDesktop(0)"});
+  if (!probe.waitForFinished(30000) ||
+      probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    for (QProcess *process : {&display, &bus})
+      process->terminate();
+    GTEST_SKIP() << "the AT-SPI bus could not be started";
+  }
+  reader.setProcessEnvironment(env);
+  reader.setProcessChannelMode(QProcess::MergedChannels);
+  reader.start("/usr/bin/python3", {ATSPI_READER, folder.path(), "2"});
+  RunChildCase("TableThroughAtSpi", 90000,
+               {{"DISPLAY", (":" + number).toStdString()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"DBUS_SESSION_BUS_ADDRESS", address.toStdString()},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"ATSPI_TEST_FOLDER", folder.path().toStdString()}});
+  EXPECT_TRUE(reader.waitForFinished(60000));
+  const QString heard = QString::fromUtf8(reader.readAll());
+  std::cout << heard.toStdString(); // what the reader got, for the record
+  EXPECT_TRUE(heard.contains(
+      "table: «Таблица значений» table, rows 10, columns 4, children 44"))
+      << heard.toStdString();
+  EXPECT_TRUE(heard.contains("cell 0 0: table cell «0,1», place (0, 0), "
+                             "header «x»"))
+      << heard.toStdString();
+  EXPECT_TRUE(heard.contains("table cell «0,2», row 1, column 0, header «x»"))
+      << heard.toStdString();
+  EXPECT_TRUE(heard.contains(", row 1, column 1, header «Y(x)»"))
+      << heard.toStdString();
+  for (QProcess *process : {&display, &bus}) {
+    process->terminate();
+    process->waitForFinished(10000);
+  }
 }
 
 } // namespace
