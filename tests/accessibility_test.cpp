@@ -98,6 +98,15 @@ void RecordFocus(QAccessibleEvent *event) {
   focusEvents.push_back(focused);
 }
 
+// The names a screen reader is told of as they change.
+std::vector<QString> names;
+
+void RecordNames(QAccessibleEvent *event) {
+  if (event->type() == QAccessible::NameChanged)
+    if (QAccessibleInterface *face = event->accessibleInterface())
+      names.push_back(face->text(QAccessible::Name));
+}
+
 class ScreenReader : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -187,7 +196,13 @@ TEST_F(ScreenReader, TheTableThePictureAndTheStateLineSayWhatTheyAre) {
                             "квадратного корня"})
     EXPECT_TRUE(formulas.contains(words)) << words;
 
-  // The state line: its text is its name, and it says what it is.
+  // The state line: the window's status bar, its text its name, and it
+  // says what it is; a screen reader hears of its new text when a walk, a
+  // save or a copy ends.
+  ASSERT_EQ(QAccessible::queryAccessibleInterface(form->WalkState())->role(),
+            QAccessible::StatusBar);
+  names.clear();
+  QAccessible::installUpdateHandler(&RecordNames);
   form->Button1->click();
   ASSERT_TRUE(WaitForWalk(*form));
   EXPECT_EQ(Said(form->WalkState(), QAccessible::Name),
@@ -195,6 +210,9 @@ TEST_F(ScreenReader, TheTableThePictureAndTheStateLineSayWhatTheyAre) {
   EXPECT_TRUE(
       Said(form->WalkState(), QAccessible::Name).startsWith("Строк: 10"));
   EXPECT_FALSE(Said(form->WalkState(), QAccessible::Description).isEmpty());
+  QAccessible::installUpdateHandler(nullptr);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), form->WalkState()->text());
 }
 
 TEST_F(ScreenReader, TheTableIsReadCellByCellWithItsHeaders) {

@@ -11,6 +11,7 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
+#include "ui/forms/statusline.h"
 #include "ui/helpwindow.h"
 #include "ui/linestask.h"
 #include "ui/plotlibrary.h"
@@ -233,7 +234,7 @@ void TForm1::BuildGrid() {
 void TForm1::BuildStateLine() {
   // The free corner under «Выход», four short lines: no control moves for
   // it.
-  walkState_ = Place(new QLabel(this), 8, 259, 128, 52);
+  walkState_ = Place(new TStatusLine(this), 8, 259, 128, 52);
   walkState_->setObjectName("walkState");
   walkState_->setWordWrap(true);
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
