@@ -108,8 +108,8 @@ TEST_F(Results, TheFullValuesViewShowsWhatTheTextsHide) {
           << row << "," << col;
   EXPECT_NE(grid->Cells(0, 2), grid->Cells(0, 3));
   EXPECT_NE(grid->Cells(3, 2), "0,000000");
-  EXPECT_EQ(grid->Cells(0, 0), "      x (полные)");
-  EXPECT_EQ(grid->Cells(3, 0), " | Y(x)-S(x) | (полные)");
+  EXPECT_EQ(grid->Cells(0, 0), "x (полные)");
+  EXPECT_EQ(grid->Cells(3, 0), "| Y(x)-S(x) | (полные)");
   Select(2, 0, 2, 0);
   EXPECT_EQ(Copied(), x + "\n");
   // The menu's action is checked, and unchecks back to the texts.

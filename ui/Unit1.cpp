@@ -353,12 +353,17 @@ void TForm1::ShowHelp() {
 
 void TForm1::ShowFullValues(bool full) {
   gridRows_.ShowFullValues(full);
-  const QString suffix = QString::fromUtf8(uitext::kFullValuesHeader);
+  // The header's names as FormCreate wrote them; with full values, without
+  // the spaces that place them, so that the word after each shows.
+  if (headerTexts_.isEmpty())
+    for (int col = 0; col < StringGrid1->ColCount(); ++col)
+      headerTexts_ << StringGrid1->Cells(col, 0);
   for (int col = 0; col < StringGrid1->ColCount(); ++col) {
-    QString name = StringGrid1->Cells(col, 0);
-    if (name.endsWith(suffix))
-      name.chop(suffix.size());
-    StringGrid1->SetCells(col, 0, full ? name + suffix : name);
+    const QString &name = headerTexts_[col];
+    StringGrid1->SetCells(
+        col, 0,
+        full ? name.trimmed() + QString::fromUtf8(uitext::kFullValuesHeader)
+             : name);
   }
   StringGrid1->Flush();
 }

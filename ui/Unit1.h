@@ -61,6 +61,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -216,6 +217,7 @@ private:
   QString savedFile_;
   std::function<SaveChoice()> askFileName_;
   HelpWindow *help_ = nullptr;
+  QStringList headerTexts_; // as FormCreate wrote them, once full values show
   SaveMemory saveMemory_ = RememberedSave(); // of the last save, in any run
 };
 
