@@ -68,6 +68,39 @@ TEST_F(Geometry, ALargerWindowGrowsTheTableAndStretchesThePicture) {
   EXPECT_EQ(form->Image1->geometry(), QRect(8, 312, 433, 89));
 }
 
+// The next run puts the window where the user left it, its size too; a
+// place off the screen (a screen smaller since) comes back inside it.
+TEST(Place, TheNextRunPutsTheWindowWhereItWasLeft) {
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto leave = [](const QRect &place) {
+    TForm1 form;
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.setGeometry(place);
+    form.close();
+  };
+  QSize size;
+  {
+    const TForm1 form;
+    size = form.minimumSize() + QSize(60, 40);
+  }
+  const QRect left(room.left() + 100, room.top() + 120, size.width(),
+                   size.height());
+  leave(left);
+  {
+    TForm1 again;
+    EXPECT_EQ(again.geometry(), left);
+  }
+  leave(QRect(room.right() + 500, room.bottom() + 500, size.width(),
+              size.height()));
+  {
+    TForm1 again;
+    EXPECT_TRUE(room.contains(again.geometry()))
+        << again.geometry().x() << "," << again.geometry().y();
+    EXPECT_EQ(again.size(), size);
+  }
+}
+
 TEST(Identity, TheDesktopEntryNamesTheWindowsClass) {
   SetProgramIdentity();
   QFile entry(DESKTOP_ENTRY);

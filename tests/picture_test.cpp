@@ -5,13 +5,18 @@
 #include "tests/support/dialogwatch.h"
 #include "tests/support/guimain.h"
 #include "ui/Unit1.h"
+#include "ui/forms/form.h"
 #include "ui/forms/jpegimage.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <random>
 
@@ -237,6 +242,43 @@ TEST(Picture, FromADevicePixelRatioOf1_5ItIsDrawnFromTheDoubleSizePicture) {
   }
   RunChildCase("DrawnFromTheDesignedPicture", 90000,
                {{"QT_SCALE_FACTOR", "1.25"}});
+}
+
+// The message box's icon is drawn at the screen's pixels: twice its size at
+// scale 2, not the style's small image stretched.
+void MessageBoxIconAtTheScreensPixels() {
+  const qreal ratio = qApp->devicePixelRatio();
+  QPixmap shown;
+  QTimer::singleShot(0, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (auto *icon = box->findChild<QLabel *>("qt_msgboxex_icon_label"))
+      shown = icon->pixmap();
+    box->close();
+  });
+  ShowException(nullptr, "Ошибка");
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.devicePixelRatio(), ratio);
+  EXPECT_EQ(shown.size(), QSize(32, 32) * ratio);
+  // Its pixels: a red disc with a white cross, not the style's image.
+  const QImage pixels = shown.toImage();
+  const QColor middle =
+      pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
+  EXPECT_EQ(middle, QColor(Qt::white));
+  const QColor side =
+      pixels.pixelColor(pixels.width() / 2, pixels.height() / 5);
+  EXPECT_GT(side.red(), 150);
+  EXPECT_LT(side.green(), 90);
+}
+const bool kMessageBoxIcon = RegisterChildCase(
+    "MessageBoxIconAtTheScreensPixels", MessageBoxIconAtTheScreensPixels);
+
+TEST(Picture, TheMessageBoxIconIsSharpAtScale2) {
+  for (const char *scale : {"1", "2"}) {
+    SCOPED_TRACE(scale);
+    RunChildCase("MessageBoxIconAtTheScreensPixels", 90000,
+                 {{"QT_SCALE_FACTOR", scale}});
+  }
 }
 
 TEST(Picture, WindowShowsItStretchedBelowTheTable) {

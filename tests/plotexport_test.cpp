@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
@@ -30,6 +31,8 @@
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -235,6 +238,38 @@ TEST_F(PlotFile, TheDialogStartsInPicturesAndRemembersTheFolder) {
   EXPECT_EQ(names, std::vector<QString>(2, "график.png"));
 }
 
+// Kept between runs: the plot's dialog starts in the table's folder until
+// a plot is saved elsewhere, then in the plot's own.
+TEST_F(PlotFile, TheDialogStartsInTheTablesFolderThenInItsOwn) {
+  ASSERT_TRUE(QDir(folder.path()).mkdir("table"));
+  ASSERT_TRUE(QDir(folder.path()).mkdir("plots"));
+  QSettings().setValue("save/folder", folder.filePath("table"));
+  plot->SetFileQuestion(nullptr);
+  std::vector<QString> started;
+  const auto answer = [&](const QString &name) {
+    AnswerFileDialog("Рисунок PNG (*.png)", name, [&](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      dialog.setDirectory(folder.filePath("plots"));
+    });
+  };
+  answer("one.png");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  form.reset(); // the program ends, and starts again
+  form = std::make_unique<TForm1>();
+  form->show();
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  form->ShowPlot();
+  plot = PlotOf(*form);
+  plot->SetFileQuestion(nullptr);
+  answer("two.png");
+  EXPECT_TRUE(watch.Expecting([&] { plot->SavePlot(); }).empty());
+  EXPECT_EQ(started, (std::vector<QString>{
+                         QDir(folder.filePath("table")).absolutePath(),
+                         QDir(folder.filePath("plots")).absolutePath()}));
+  EXPECT_TRUE(QFileInfo(folder.filePath("plots/two.png")).isFile());
+}
+
 TEST_F(PlotFile, TheChartsMenuSavesAndCopiesAndCtrlCCopiesThePicture) {
   for (QChartView *view : plot->findChildren<QChartView *>()) {
     EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -255,12 +290,62 @@ TEST_F(PlotFile, TheChartsMenuSavesAndCopiesAndCtrlCCopiesThePicture) {
   const QImage copied = clipboard->image();
   EXPECT_EQ(copied.size(), PixelSize());
 
-  // With its text selected, the text.
+  // With its text selected by the user, the text.
   clipboard->clear();
-  terms->selectAll();
+  QTest::keyClick(terms, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(terms, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(clipboard->text(), "10");
   EXPECT_TRUE(clipboard->image().isNull());
+}
+
+// Ctrl+C copies the picture after n was typed (the field keeps the focus
+// and selects its text itself) and after a click on a chart, which takes
+// the focus; only a selection the user made in n copies its text.
+TEST_F(PlotFile, CtrlCCopiesThePictureAfterNWasTypedOrAChartClicked) {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  QSpinBox *terms = plot->TermsField();
+  QLineEdit *edit = terms->findChild<QLineEdit *>();
+  const auto copied = [&](QWidget *on) {
+    clipboard->clear();
+    QTest::keyClick(on, Qt::Key_C, Qt::ControlModifier);
+    return std::make_pair(clipboard->image().size(), clipboard->text());
+  };
+  terms->setFocus();
+  edit->selectAll();
+  QSignalSpy redrawn(plot, &PlotWindow::Redrawn);
+  QTest::keyClicks(edit, "2");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(redrawn.wait(30000) || redrawn.count() > 0);
+  EXPECT_EQ(copied(edit).first, PixelSize()) << "after n typed";
+  // Up, as a step of the field, selects its text too.
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(copied(edit).first, PixelSize()) << "after a step";
+  // The user's own selection: the text.
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+  ASSERT_TRUE(edit->hasSelectedText());
+  EXPECT_EQ(copied(edit).second, edit->text());
+  // A click on a chart takes the focus from n.
+  for (QChartView *view : plot->findChildren<QChartView *>()) {
+    terms->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->viewport()->rect().center());
+    EXPECT_FALSE(terms->hasFocus());
+    EXPECT_EQ(copied(QApplication::focusWidget()).first, PixelSize());
+  }
+}
+
+// After «Сохранить график…» the window says where the file went, as the
+// main window's line says of the table's.
+TEST_F(PlotFile, ASavedPlotSaysWhereItWent) {
+  EXPECT_TRUE(SaveAs("сказано.png").empty());
+  ASSERT_TRUE(QFileInfo(folder.filePath("сказано.png")).isFile());
+  EXPECT_TRUE(plot->Note()->text().contains(
+      QDir::toNativeSeparators(folder.filePath("сказано.png"))))
+      << plot->Note()->text().toStdString();
+  // A save that fails leaves its message, not the note of a file.
+  SaveAs(QString());
+  EXPECT_TRUE(plot->Note()->text().contains("сказано.png"));
 }
 
 TEST_F(PlotFile, AFileThatCannotBeWrittenIsAMessageAndNothingElse) {

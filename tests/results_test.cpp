@@ -85,9 +85,52 @@ TEST_F(Results, ScatteredSelectionKeepsCellsInTheirColumns) {
   EXPECT_EQ(Copied(), "0,1\t\t\t\n\t\t\t0,000000\n");
 }
 
+// «Полные значения» (Ctrl+Shift+F, or the table's menu) shows the shortest
+// full values in the cells, where the specified texts of a fine walk read
+// alike, and the header says so; a copy still takes the specified texts,
+// and the next start shows them again.
+TEST_F(Results, TheFullValuesViewShowsWhatTheTextsHide) {
+  form->Edit3->setText("0,0000002");
+  form->Edit1->setText("0,000001");
+  form->Edit2->setText("0,0000002");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  ASSERT_GE(grid->RowCount(), 4);
+  const QString x = grid->Cells(0, 2);
+  EXPECT_EQ(grid->Cells(0, 3), x);
+  EXPECT_EQ(grid->Cells(3, 2), "0,000000");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 0; col < 4; ++col)
+      EXPECT_EQ(grid->Cells(col, row), grid->FullValue(col, row))
+          << row << "," << col;
+  EXPECT_NE(grid->Cells(0, 2), grid->Cells(0, 3));
+  EXPECT_NE(grid->Cells(3, 2), "0,000000");
+  EXPECT_EQ(grid->Cells(0, 0), "x (полные)");
+  EXPECT_EQ(grid->Cells(3, 0), "| Y(x)-S(x) | (полные)");
+  Select(2, 0, 2, 0);
+  EXPECT_EQ(Copied(), x + "\n");
+  // The menu's action is checked, and unchecks back to the texts.
+  QAction *full = nullptr;
+  for (QAction *action : grid->actions())
+    if (action->text() == "Полные значения")
+      full = action;
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->isChecked());
+  full->trigger();
+  EXPECT_EQ(grid->Cells(0, 3), x);
+  EXPECT_EQ(grid->Cells(0, 0), "      x");
+  full->trigger();
+  TForm1 next;
+  EXPECT_EQ(next.StringGrid1->Cells(0, 0), "      x");
+}
+
 // The line under «Выход» says what the last action after the walk did:
 // the rows that went into the file or the clipboard (the walk's, which
-// ended whole, its rows alone then); the next walk starts it afresh.
+// ended whole, its rows alone then), and that a part of the table was
+// taken; the next walk starts it afresh.
 TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -95,9 +138,9 @@ TEST_F(Results, TheLineUnderExitSaysWhereTheRowsWent) {
   EXPECT_EQ(form->WalkState()->text(), walked);
   Select(2, 0, 4, 3);
   Copied();
-  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3");
+  EXPECT_EQ(form->WalkState()->text(), "Строк: 10\nв буфере: 3 (выделение)");
   EXPECT_EQ(form->WalkState()->toolTip(),
-            "В буфер обмена скопировано строк: 3");
+            "В буфер обмена скопировано строк: 3\nТолько выделенные ячейки.");
   const QString path = folder.filePath("t.csv");
   form->SetFileNameQuestion([&] { return path; });
   grid->clearSelection();

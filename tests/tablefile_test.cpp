@@ -325,6 +325,51 @@ TEST_F(Saving, TheDialogStartsInDocumentsAndRemembersTheFolder) {
                                          "таблица.tsv"}));
 }
 
+// The next run's dialog starts where this run's last save went, with its
+// kind of file (full values or the cells' texts); the fields, though, show
+// the exercise's values again. The plot's dialog starts in the table's
+// folder until a plot is saved elsewhere.
+TEST_F(Saving, TheNextRunStartsWhereTheLastSaveWent) {
+  std::vector<QString> started, kinds;
+  const auto answer = [&](const QString &filter, const QString &name,
+                          const QString &into) {
+    AnswerFileDialog(filter, name, [&, into](QFileDialog &dialog) {
+      started.push_back(dialog.directory().absolutePath());
+      kinds.push_back(dialog.selectedNameFilter());
+      dialog.setDirectory(into);
+    });
+  };
+  form->SetFileNameQuestion(nullptr);
+  form->Edit4->setText("7");
+  answer("Текст с табуляциями, полные значения (*.tsv *.txt)", "first",
+         folder.path());
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  ASSERT_TRUE(QFileInfo(folder.filePath("first.tsv")).isFile());
+  form.reset(); // the program ends, and starts again
+
+  form = std::make_unique<TForm1>();
+  form->show();
+  EXPECT_EQ(form->Edit4->text(), "10");
+  form->Button1->click();
+  ASSERT_TRUE(WaitForWalk(*form));
+  form->SetFileNameQuestion(nullptr);
+  answer("CSV, как в таблице (*.csv)", "second.csv", folder.path());
+  EXPECT_TRUE(watch
+                  .Expecting([&] {
+                    form->SaveTable();
+                    WaitForSave(*form);
+                  })
+                  .empty());
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1], QDir(folder.path()).absolutePath());
+  EXPECT_EQ(kinds[1], "Текст с табуляциями, полные значения (*.tsv *.txt)");
+}
+
 // A CSV of more lines than a spreadsheet's sheet has is written whole, and
 // the line under «Выход» says that a sheet holds only 1 048 576 of them
 // (its tooltip in full words); a CSV that fits, or the same lines as text,
@@ -362,7 +407,8 @@ TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
     const qsizetype rows = c.selectedRows > 0 ? c.selectedRows : c.lines - 1;
     QStringList lines = {
         "Строк: 1 048 577",
-        "в файле: " + QLocale().toString(rows).replace(QChar(0xA0), ' ')};
+        "в файле: " + QLocale().toString(rows).replace(QChar(0xA0), ' ') +
+            (c.selectedRows > 0 ? " (выделение)" : "")};
     if (c.noted)
       lines << "лист вмещает лишь 1 048 576 строк";
     EXPECT_EQ(state, lines);
@@ -375,6 +421,63 @@ TEST_F(Saving, ACsvLongerThanASheetSaysSo) {
               line->height());
     EXPECT_EQ(form->WalkState()->toolTip().contains("записан целиком"),
               c.noted);
+  }
+  // A copy of the whole table says the same of a sheet.
+  form->StringGrid1->selectAll();
+  EXPECT_EQ(CopyWithKeys(*form).count('\n'), 1048578);
+  EXPECT_EQ(form->WalkState()->text().replace(QChar(0xA0), ' ').split('\n'),
+            QStringList({"Строк: 1 048 577", "в буфере: 1 048 577",
+                         "лист вмещает лишь 1 048 576 строк"}));
+  EXPECT_TRUE(form->WalkState()->toolTip().contains("в буфере обмена — все"));
+}
+
+// A save or a copy of the cells selected, a part of the table, says so: the
+// dialog's title, the line under «Выход» and its tooltip; of the whole
+// table (nothing selected, or Ctrl+A), nothing of the kind.
+TEST_F(Saving, ASaveOrACopyOfASelectionSaysSo) {
+  form->SetFileNameQuestion(nullptr);
+  const struct {
+    const char *what;
+    QPoint from, to; // none: nothing selected
+    const char *title;
+    bool part;
+  } cases[] = {
+      {"three rows of two columns",
+       {0, 2},
+       {1, 4},
+       "Сохранить выделенные ячейки",
+       true},
+      {"nothing selected", {-1, -1}, {-1, -1}, "Сохранить таблицу", false},
+      {"every cell", {0, 1}, {3, 10}, "Сохранить таблицу", false},
+  };
+  int saved = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    form->StringGrid1->clearSelection();
+    if (c.from.x() >= 0)
+      form->StringGrid1->Select(c.from, c.to);
+    QString title;
+    const QString name = QString("part%1.csv").arg(++saved);
+    AnswerFileDialog("CSV, как в таблице (*.csv)", name,
+                     [&](QFileDialog &dialog) {
+                       title = dialog.windowTitle();
+                       dialog.setDirectory(folder.path());
+                     });
+    EXPECT_TRUE(watch
+                    .Expecting([&] {
+                      form->SaveTable();
+                      WaitForSave(*form);
+                    })
+                    .empty());
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(form->WalkState()->text().contains("(выделение)"), c.part);
+    EXPECT_EQ(form->WalkState()->toolTip().contains("Только выделенные"),
+              c.part);
+    if (c.from.x() >= 0) {
+      EXPECT_FALSE(CopyWithKeys(*form).isEmpty());
+      EXPECT_EQ(form->WalkState()->text().contains("в буфере"), true);
+      EXPECT_EQ(form->WalkState()->text().contains("(выделение)"), c.part);
+    }
   }
 }
 

@@ -471,8 +471,10 @@ TEST(Progress, TellsTheShareDoneAndTheTimeLeft) {
     const char *text;
   };
   const Left lefts[] = {
-      {500, 0.5, "Осталось: оценивается…"}, // too early for a rate
-      {5000, 0, "Осталось: оценивается…"},  // nothing done yet
+      {500, 0.04, "Осталось: оценивается…"}, // too early for a rate
+      {5000, 0, "Осталось: оценивается…"},   // nothing done yet
+      {500, 0.05, "Осталось: около 10 с"},   // a twentieth tells the rate
+      {300, 0.999, "Осталось: около 1 с"},   // never unknown at the end
       {2000, 0.5, "Осталось: около 2 с"},
       {1000, 0.9999, "Осталось: около 1 с"},
       {10000, 0.1, "Осталось: около 1 мин 30 с"},

@@ -12,8 +12,11 @@
 #include "ui/forms/jpegimage.h"
 #include "ui/forms/memorybudget.h"
 #include "ui/forms/outofmemory.h"
+#include "ui/forms/statusline.h"
+#include "ui/helpwindow.h"
 #include "ui/linestask.h"
 #include "ui/plotlibrary.h"
+#include "ui/remembered.h"
 #include "ui/tablewalk.h"
 #include "ui/uitexts.h"
 #include "ui/walknotes.h"
@@ -42,6 +45,9 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
+
+// A spreadsheet's sheet holds no more rows than this, its header's too.
+constexpr std::int64_t kSheetRows = 1048576;
 
 // An action that must wait for the walk or the save in flight.
 class EWindowBusy : public std::runtime_error {
@@ -173,6 +179,11 @@ TForm1::TForm1(QWidget *parent)
   // The designed size is the smallest; larger, resizeEvent lays out.
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
+  // Where the user left it in the last run, if anywhere.
+  if (const QRect place =
+          remembered::Place(remembered::kWindowPlace, minimumSize());
+      place.isValid())
+    setGeometry(place);
   SetFocusOrder();
   ConnectCommands();
   AddGridActions();
@@ -227,7 +238,7 @@ void TForm1::BuildGrid() {
 void TForm1::BuildStateLine() {
   // The free corner under «Выход», four short lines: no control moves for
   // it.
-  walkState_ = Place(new QLabel(this), 8, 259, 128, 52);
+  walkState_ = Place(new TStatusLine(this), 8, 259, 128, 52);
   walkState_->setObjectName("walkState");
   walkState_->setWordWrap(true);
   walkState_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -320,6 +331,45 @@ void TForm1::AddGridActions() {
   connect(save, &QAction::triggered, this,
           [this] { Handle([this] { SaveTable(); }); });
   StringGrid1->addAction(save);
+  // «Полные значения» there too, and Ctrl+Shift+F anywhere in the window.
+  auto *full =
+      new QAction(QString::fromUtf8(uitext::kFullValuesAction), StringGrid1);
+  full->setCheckable(true);
+  full->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  full->setShortcutContext(Qt::WindowShortcut);
+  connect(full, &QAction::toggled, this, &TForm1::ShowFullValues);
+  StringGrid1->addAction(full);
+  // F1 anywhere in the window: the help.
+  auto *help = new QAction(QString::fromUtf8(uitext::kHelpAction), this);
+  help->setShortcut(QKeySequence::HelpContents);
+  help->setShortcutContext(Qt::WindowShortcut);
+  connect(help, &QAction::triggered, this, &TForm1::ShowHelp);
+  addAction(help);
+}
+
+void TForm1::ShowHelp() {
+  if (help_ == nullptr)
+    help_ = new HelpWindow(this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void TForm1::ShowFullValues(bool full) {
+  gridRows_.ShowFullValues(full);
+  // The header's names as FormCreate wrote them; with full values, without
+  // the spaces that place them, so that the word after each shows.
+  if (headerTexts_.isEmpty())
+    for (int col = 0; col < StringGrid1->ColCount(); ++col)
+      headerTexts_ << StringGrid1->Cells(col, 0);
+  for (int col = 0; col < StringGrid1->ColCount(); ++col) {
+    const QString &name = headerTexts_[col];
+    StringGrid1->SetCells(
+        col, 0,
+        full ? name.trimmed() + QString::fromUtf8(uitext::kFullValuesHeader)
+             : name);
+  }
+  StringGrid1->Flush();
 }
 
 TForm1::~TForm1() = default;
@@ -384,13 +434,21 @@ QString TForm1::ActionTip() const {
       return file;
     QString tip = QString::fromUtf8(uitext::kStateSavedTip)
                       .arg(QLocale::system().toString(savedRows_), file);
+    if (savedSelection_)
+      tip += '\n' + QString::fromUtf8(uitext::kSelectionTip);
     if (!SheetNote().isEmpty())
       tip += '\n' + QString::fromUtf8(uitext::kSheetRowsTip);
     return tip;
   }
-  if (lastAction_ == Action::Copy && copy_->LastOutcome() == Outcome::Done)
-    return QString::fromUtf8(uitext::kStateCopiedTip)
-        .arg(QLocale::system().toString(copiedRows_));
+  if (lastAction_ == Action::Copy && copy_->LastOutcome() == Outcome::Done) {
+    QString tip = QString::fromUtf8(uitext::kStateCopiedTip)
+                      .arg(QLocale::system().toString(copiedRows_));
+    if (copiedSelection_)
+      tip += '\n' + QString::fromUtf8(uitext::kSelectionTip);
+    if (copiedLines_ > kSheetRows)
+      tip += '\n' + QString::fromUtf8(uitext::kSheetRowsCopyTip);
+    return tip;
+  }
   return {};
 }
 
@@ -411,6 +469,8 @@ QString TForm1::SaveNote() const {
   case Outcome::Done:
     return QString::fromUtf8(uitext::kStateSaved)
                .arg(QLocale::system().toString(savedRows_)) +
+           (savedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
+                            : QString()) +
            SheetNote();
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
@@ -422,9 +482,15 @@ QString TForm1::SaveNote() const {
   return {};
 }
 
+bool TForm1::IsPart(const GridCopyRange &range) const {
+  const GridCopyRange whole = StringGrid1->WholeRange();
+  return range.cells.size() > 1 || range.firstRow != whole.firstRow ||
+         range.rows != whole.rows || range.firstColumn != whole.firstColumn ||
+         range.columns != whole.columns;
+}
+
 QString TForm1::SheetNote() const {
   // The file is whole; a spreadsheet opens no more rows than a sheet has.
-  constexpr std::int64_t kSheetRows = 1048576;
   if (save_->LastOutcome() != LinesTask::Outcome::Done ||
       csvLines_ <= kSheetRows)
     return {};
@@ -438,7 +504,12 @@ QString TForm1::CopyNote() const {
     return QString::fromUtf8(uitext::kStateCopying);
   case Outcome::Done:
     return QString::fromUtf8(uitext::kStateCopied)
-        .arg(QLocale::system().toString(copiedRows_));
+               .arg(QLocale::system().toString(copiedRows_)) +
+           (copiedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
+                             : QString()) +
+           (copiedLines_ > kSheetRows
+                ? '\n' + QString::fromUtf8(uitext::kStateSheetRows)
+                : QString());
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateCopyCancelled);
   case Outcome::Failed:
@@ -486,8 +557,12 @@ void TForm1::SaveTable() {
   if (walk_->Running()) // its rows are still coming
     throw EWindowBusy(uitext::kSaveWhileWalking);
   NeedMemory(kSaveBytes, uitext::kNoMemoryForSave);
+  const GridCopyRange range = StringGrid1->SelectsSeveralCells()
+                                  ? StringGrid1->CopiedRange()
+                                  : StringGrid1->WholeRange();
+  const bool part = IsPart(range);
   const SaveChoice choice =
-      askFileName_ ? askFileName_() : AskSaveFile(this, saveMemory_);
+      askFileName_ ? askFileName_() : AskSaveFile(this, saveMemory_, part);
   if (choice.fileName.isEmpty())
     return;
   if (walk_->Running()) // started before the dialog, still going
@@ -496,11 +571,9 @@ void TForm1::SaveTable() {
                         choice.fullValues ? CellValues::FullValues
                                           : CellValues::Texts,
                         separator_};
-  std::shared_ptr<const TableLines> lines =
-      LinesOf(StringGrid1->SelectsSeveralCells() ? StringGrid1->CopiedRange()
-                                                 : StringGrid1->WholeRange(),
-              style);
+  std::shared_ptr<const TableLines> lines = LinesOf(range, style);
   csvLines_ = style.format == LineFormat::Csv ? lines->Count() : 0;
+  savedSelection_ = part;
   const int threads = SaveThreads();
   save_->Start(lines->Count(), lines->DataRows(),
                [lines, threads, file = choice.fileName](
@@ -522,9 +595,9 @@ void TForm1::CopyCells() {
   }
   if (StringGrid1->Selection().empty())
     return;
+  const GridCopyRange range = StringGrid1->CopiedRange();
   std::shared_ptr<const TableLines> lines =
-      LinesOf(StringGrid1->CopiedRange(),
-              {LineFormat::TabSeparated, CellValues::Texts, separator_});
+      LinesOf(range, {LineFormat::TabSeparated, CellValues::Texts, separator_});
   // The text and the batches it is joined from, two bytes a character,
   // must fit beside the window's headroom: Qt holds the text on the
   // clipboard afterwards.
@@ -544,6 +617,8 @@ void TForm1::CopyCells() {
         }
       });
   copiedRows_ = lines->DataRows();
+  copiedLines_ = lines->Count();
+  copiedSelection_ = IsPart(range);
   lastAction_ = Action::Copy;
   ShowWalkState();
 }
@@ -601,6 +676,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
   // with the program.
   Handle([this] { walk_->Stop(); });
   copy_->Cancel();
+  remembered::KeepPlace(remembered::kWindowPlace, *this);
   if (plot_ != nullptr)
     plot_->close();
   TForm::closeEvent(event);

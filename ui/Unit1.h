@@ -61,12 +61,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+class HelpWindow;
 class LinesTask;
 class TableLines;
 class TableWalk;
@@ -107,6 +109,12 @@ public:
   // «График» in the table's context menu. An open plot redraws by itself
   // when a walk ends.
   void ShowPlot();
+  // «Полные значения»: the grid shows the shortest full values, or the
+  // specified texts again; copies and saves are as before.
+  void ShowFullValues(bool full);
+  // F1: the help window, made at the first call.
+  void ShowHelp();
+  HelpWindow *Help() const { return help_; }
 
   // Saves the selection when it holds more than one cell, else the whole
   // table, to a file the user names (ui/savedialog.h), as the cells' texts
@@ -172,6 +180,8 @@ private:
   void AddGridActions();
 
   void ShowWalkState();
+  // Whether `range` is a part of the table, not the whole of it.
+  bool IsPart(const GridCopyRange &range) const;
   // The rows of the last walk and how it ended; of a walk that completed
   // with rows, its rows alone unless `sayCompleted`.
   QString WalkNote(bool sayCompleted = true) const;
@@ -200,9 +210,14 @@ private:
   enum class Action { None, Save, Copy } lastAction_ = Action::None;
   std::int64_t savedRows_ = 0, copiedRows_ = 0; // of the last save and copy
   std::int64_t csvLines_ = 0; // the lines of that save, if it is CSV
+  std::int64_t copiedLines_ = 0;
+  // Whether the last save and copy took a part of the table, selected.
+  bool savedSelection_ = false, copiedSelection_ = false;
   QString savedFile_;
   std::function<SaveChoice()> askFileName_;
-  SaveMemory saveMemory_; // of the last save, while the program runs
+  HelpWindow *help_ = nullptr;
+  QStringList headerTexts_; // as FormCreate wrote them, once full values show
+  SaveMemory saveMemory_ = RememberedSave(); // of the last save, in any run
 };
 
 extern TForm1 *Form1;

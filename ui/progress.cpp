@@ -41,7 +41,9 @@ public:
 constexpr int kSteps = 10000;
 constexpr qint64 kBarEveryMs = 100;
 constexpr qint64 kTimeLeftEveryMs = 1000;
+// The rate is known after a second, or sooner once a twentieth is done.
 constexpr qint64 kRateKnownAfterMs = 1000;
+constexpr double kRateKnownAfterShare = 0.05;
 // Wide enough for the title and for "Строк: 12 345 678 из 12 345 679"
 // without the dialog growing as the counts do.
 constexpr int kDialogWidth = 320;
@@ -58,7 +60,8 @@ QString PercentText(double fraction) {
 }
 
 QString TimeLeftText(qint64 elapsedMs, double fraction) {
-  if (elapsedMs < kRateKnownAfterMs || !(fraction > 0))
+  if (!(fraction > 0) ||
+      (elapsedMs < kRateKnownAfterMs && fraction < kRateKnownAfterShare))
     return QString::fromUtf8(uitext::kTimeLeftUnknown);
   const double left =
       double(elapsedMs) / 1000 * (1 - std::min(fraction, 1.0)) / fraction;
@@ -131,7 +134,10 @@ void TaskProgress::Update(double fraction, std::int64_t rows,
 QString TaskProgress::Label(double fraction, std::int64_t rows,
                             std::int64_t ofRows) {
   const qint64 now = clock_.elapsed();
-  if (timeLeft_.isEmpty() || now >= nextTimeLeft_) {
+  // Until the rate is known the time is asked at every update, then once
+  // a second, so that it neither waits a second to appear nor flickers.
+  if (timeLeft_.isEmpty() || now >= nextTimeLeft_ ||
+      timeLeft_ == QString::fromUtf8(uitext::kTimeLeftUnknown)) {
     timeLeft_ = TimeLeftText(now, fraction);
     nextTimeLeft_ = now + kTimeLeftEveryMs;
   }

@@ -74,5 +74,6 @@ QString PercentText(double fraction);
 
 // The time a task has left after `elapsedMs` with `fraction` done, at the
 // rate so far, as the dialog says it; the rate is known a second into the
-// task, with some of it done, and until then the line says so.
+// task or once a twentieth of it is done, with some of it done, and until
+// then the line says so.
 QString TimeLeftText(qint64 elapsedMs, double fraction);

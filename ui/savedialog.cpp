@@ -1,6 +1,7 @@
 #include "ui/savedialog.h"
 
 #include "ui/forms/filedialog.h"
+#include "ui/remembered.h"
 #include "ui/uitexts.h"
 
 #include <iterator>
@@ -21,15 +22,23 @@ constexpr QStandardPaths::StandardLocation kStartIn[] = {
 
 } // namespace
 
-SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory) {
-  const FileAnswer answer =
-      AskFileToSave(parent,
-                    {uitext::kSaveTitle, kKinds, memory.kind,
-                     uitext::kSaveDefaultName, kStartIn},
-                    memory.folder);
+SaveMemory RememberedSave() {
+  const int kind = remembered::Number(remembered::kSaveKind, 0);
+  return {remembered::Text(remembered::kSaveFolder),
+          kind >= 0 && kind < int(std::size(kKinds)) ? kind : 0};
+}
+
+SaveChoice AskSaveFile(QWidget *parent, SaveMemory &memory, bool selection) {
+  const FileAnswer answer = AskFileToSave(
+      parent,
+      {selection ? uitext::kSaveSelectionTitle : uitext::kSaveTitle, kKinds,
+       memory.kind, uitext::kSaveDefaultName, kStartIn},
+      memory.folder);
   if (answer.file.isEmpty())
     return {};
   if (answer.kind >= 0)
     memory.kind = answer.kind;
+  remembered::SetText(remembered::kSaveFolder, memory.folder);
+  remembered::SetNumber(remembered::kSaveKind, memory.kind);
   return {answer.file, answer.kind >= 0 && kFullValues[answer.kind]};
 }

@@ -23,6 +23,8 @@ int TableGridSource::RowCount() const { return table_.Size(); }
 // cell shows it on a later paint.
 
 QString TableGridSource::CellText(int col, int row) const {
+  if (full_)
+    return FullValue(col, row);
   try {
     return FromUtf8(::CellText(table_.ForColumn(row, col), col, separator_));
   } catch (const std::bad_alloc &) {
@@ -42,7 +44,9 @@ QString TableGridSource::FullValue(int col, int row) const {
 // (table/tablelines.h): the same text, but never short.
 void TableGridSource::AppendCellText(int col, int row,
                                      std::u16string &out) const {
-  AppendUtf16(FromUtf8(::CellText(table_.ForColumn(row, col), col, separator_)),
+  const auto value = table_.ForColumn(row, col);
+  AppendUtf16(FromUtf8(full_ ? FullValueText(value, col, separator_)
+                             : ::CellText(value, col, separator_)),
               out);
 }
 

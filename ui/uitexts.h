@@ -25,6 +25,16 @@ inline constexpr char kFieldADescription[] = "Начало интервала";
 inline constexpr char kFieldBDescription[] = "Конец интервала";
 inline constexpr char kFieldHDescription[] = "Шаг по x";
 inline constexpr char kFieldNDescription[] = "Число членов ряда S(x)";
+// The table's view of full values («Полные значения», Ctrl+Shift+F), and
+// what each column's header then says after its name.
+inline constexpr char kFullValuesAction[] = "Полные значения";
+inline constexpr char kFullValuesHeader[] = " (полные)";
+
+// The help: F1 anywhere in the window.
+inline constexpr char kHelpTitle[] = "Справка — таблица ряда";
+inline constexpr char kHelpAction[] = "Справка";
+inline constexpr char kHelpPage[] = ":/help.html";
+
 inline constexpr char kGridName[] = "Таблица значений";
 inline constexpr char kGridDescription[] =
     "Столбцы x, Y(x), S(x) и |Y(x) − S(x)|, по строке на каждое x. Стрелки "
@@ -76,6 +86,8 @@ inline constexpr char kStateOutOfMemory[] = "остановлено: не хва
 // file's path; %1 the rows (QString::arg).
 inline constexpr char kStateSaving[] = "идёт запись файла…";
 inline constexpr char kStateSaved[] = "в файле: %1";
+// After kStateSaved or kStateCopied, for a part of the table selected.
+inline constexpr char kStateOfSelection[] = " (выделение)";
 inline constexpr char kStateSavedTip[] = "В файл записано строк: %1\n%2";
 inline constexpr char kStateSaveCancelled[] = "запись файла отменена";
 inline constexpr char kStateSaveFailed[] = "файл не записан";
@@ -89,6 +101,11 @@ inline constexpr char kStateCopyFailed[] = "ничего не скопирова
 // its own, and its words in full in the tooltip.
 inline constexpr char kStateSheetRows[] =
     "лист вмещает лишь 1\u00a0048\u00a0576 строк";
+inline constexpr char kSheetRowsCopyTip[] =
+    "Электронные таблицы вставляют на лист только первые 1\u00a0048\u00a0576 "
+    "строк; в буфере обмена — все.";
+// The tooltips' line for a part of the table.
+inline constexpr char kSelectionTip[] = "Только выделенные ячейки.";
 inline constexpr char kSheetRowsTip[] =
     "Электронные таблицы читают из CSV только первые 1\u00a0048\u00a0576 "
     "строк; сам файл записан целиком.";
@@ -111,6 +128,8 @@ inline constexpr char kCancel[] = "Отмена";
 
 // Saving the table.
 inline constexpr char kSaveTitle[] = "Сохранить таблицу";
+// The same dialog when the cells selected, a part of the table, are saved.
+inline constexpr char kSaveSelectionTitle[] = "Сохранить выделенные ячейки";
 inline constexpr char kSaveDefaultName[] = "таблица.csv";
 // The kinds of file: the cells' texts as the table shows them, or full
 // values.
@@ -172,6 +191,8 @@ inline constexpr char kPlotDefaultName[] = "график.png";
 inline constexpr char kPlotFilterPng[] = "Рисунок PNG (*.png)";
 inline constexpr char kPlotFilterSvg[] = "Векторный рисунок SVG (*.svg)";
 inline constexpr char kPlotFilterPdf[] = "Документ PDF (*.pdf)";
+// The plot window's note after a save; %1 the file (QString::arg).
+inline constexpr char kPlotSaved[] = "График сохранён в файл «%1».";
 // %1 the file, %2 why (QString::arg).
 inline constexpr char kPlotFileFailed[] =
     "Не удалось сохранить график в файл «%1»: %2";

@@ -22,6 +22,17 @@
 //                             opens a second time, after a save through it
 //                             chose tab-separated full values (into a
 //                             temporary folder)
+//   --selection-dialog FILE.png  the whole screen with the save dialog as
+//                             it opens over three rows of two columns
+//                             selected
+//   --full-values             the table's full values («Полные значения»)
+//                             in the window's picture
+//   --help-window FILE.png    the help window (F1)
+//   --plot-saved              the plot saved (into a temporary folder)
+//                             before its picture, to show its note
+//
+// What the program remembers between runs goes into a temporary folder,
+// not the user's config folder, so that every run starts as the first.
 //
 // WINDOW.png is the window, PLOT.png the plot window (F2), MAXIMISED.png the
 // window maximised. A message box the window shows (a field it cannot read
@@ -33,6 +44,7 @@
 #include "ui/Unit1.h"
 #include "ui/forms/application.h"
 #include "ui/forms/contrast.h"
+#include "ui/helpwindow.h"
 #include "ui/identity.h"
 #include "ui/plot/plotwindow.h"
 
@@ -183,6 +195,8 @@ void RunSteps(std::vector<std::function<void()>> steps, int ms) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   TApplication application(argc, argv);
   QCommandLineParser options;
   for (const char *field : {"a", "b", "h", "n"})
@@ -204,6 +218,12 @@ int main(int argc, char *argv[]) {
   options.addOption({"save-dialog",
                      "the screen with the save dialog opened a second time",
                      "png"});
+  options.addOption({"selection-dialog",
+                     "the screen with the save dialog opened over a selection",
+                     "png"});
+  options.addOption({"full-values", "the table's full values in its cells"});
+  options.addOption({"help-window", "the help window (F1)", "png"});
+  options.addOption({"plot-saved", "the plot saved before its picture"});
   options.addPositionalArgument("window", "the window's picture");
   options.process(application);
   if (options.isSet("dark")) {
@@ -299,6 +319,35 @@ int main(int argc, char *argv[]) {
         wait(Form1->Copying(), &TForm1::CopyEnded);
         Form1->StringGrid1->clearSelection();
       });
+    if (options.isSet("selection-dialog"))
+      steps.push_back([&] {
+        wait(Form1->Walking(), &TForm1::WalkEnded);
+        Form1->StringGrid1->Select(QPoint(0, 2), QPoint(1, 4));
+        static QTemporaryDir folder;
+        AnswerSaveDialog([&](QFileDialog &dialog) {
+          dialog.setDirectory(folder.path());
+          QTimer::singleShot(800, &dialog, [&dialog, &options] {
+            Save(Form1->screen()->grabWindow(0),
+                 options.value("selection-dialog"));
+            static_cast<QDialog &>(dialog).reject();
+          });
+        });
+        Form1->SetFileNameQuestion(nullptr);
+        Form1->Handle([] { Form1->SaveTable(); });
+        Form1->StringGrid1->clearSelection();
+      });
+    if (options.isSet("full-values"))
+      steps.push_back([&] {
+        wait(Form1->Walking(), &TForm1::WalkEnded);
+        Form1->ShowFullValues(true);
+      });
+    if (options.isSet("help-window")) {
+      steps.push_back([&] { Form1->ShowHelp(); });
+      steps.push_back([&] {
+        Save(Form1->Help()->grab(), options.value("help-window"));
+        Form1->Help()->close();
+      });
+    }
     steps.push_back([&] {
       Save(Form1->grab(), windowPath);
       CheckWmClass(*Form1, "window");
@@ -316,6 +365,13 @@ int main(int argc, char *argv[]) {
           plot.resize(match.captured(1).toInt(), match.captured(2).toInt());
         else
           Fail("--plot-size takes WxH or min, not " + size);
+      });
+    if (!path(1).isEmpty() && options.isSet("plot-saved"))
+      steps.push_back([&] {
+        PlotWindow &plot = *static_cast<PlotWindow *>(Form1->Plot());
+        static QTemporaryDir folder;
+        plot.SetFileQuestion([] { return folder.filePath("график.png"); });
+        plot.SavePlot();
       });
     if (!path(1).isEmpty())
       steps.push_back([&] {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 #include <cstdio>
@@ -14,6 +16,29 @@
 #include <utility>
 
 namespace {
+
+// The box's icon: the style's is a 32-pixel image, stretched and blurred
+// on a screen of scale 2; this one is drawn at the screen's pixels.
+QPixmap ErrorIcon(qreal ratio) {
+  constexpr int kSize = 32;
+  QPixmap icon(QSize(kSize, kSize) * ratio);
+  icon.setDevicePixelRatio(ratio);
+  icon.fill(Qt::transparent);
+  QPainter painter(&icon);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0x8e, 0x1b, 0x1b), 1.0));
+  painter.setBrush(QColor(0xd3, 0x2f, 0x2f));
+  painter.drawEllipse(QRectF(1.5, 1.5, kSize - 3, kSize - 3));
+  QPainterPath cross;
+  cross.moveTo(10.5, 10.5);
+  cross.lineTo(21.5, 21.5);
+  cross.moveTo(21.5, 10.5);
+  cross.lineTo(10.5, 21.5);
+  painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(cross);
+  return icon;
+}
 
 constexpr auto kDesignFace = "MS Sans Serif";
 
@@ -112,6 +137,7 @@ void ShowException(QWidget *parent, const char *message) noexcept {
                     QMessageBox::Ok, parent);
     // Shown as written: a typed text such as <b>1</b> is not markup.
     box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(ErrorIcon(box.devicePixelRatioF()));
     box.exec();
   } catch (...) {
     // Not even a message box fits: the text goes where a developer sees it.

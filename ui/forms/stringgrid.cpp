@@ -3,12 +3,14 @@
 #include "ui/forms/contrast.h"
 #include "ui/forms/form.h"
 #include "ui/forms/formtexts.h"
+#include "ui/forms/gridaccessible.h"
 #include "ui/forms/gridcells.h"
 #include "ui/forms/gridcopy.h"
 #include "ui/forms/gridheadermodel.h"
 #include "ui/forms/gridselection.h"
 #include "ui/forms/memorybudget.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -90,6 +92,7 @@ TStringGrid::TStringGrid(QWidget *parent, int colCount)
       header_(new QHeaderView(Qt::Horizontal, this)),
       borders_(std::size_t(cells_->Columns())), fitted_(borders_.size()),
       copyLimit_(GridCopy::DefaultMemoryLimit()) {
+  InstallGridAccessible();
   header_->setModel(headerModel_);
   header_->setFocusPolicy(Qt::NoFocus);
   header_->setSectionsClickable(true);
@@ -182,6 +185,7 @@ void TStringGrid::SetRowSource(const TGridRowSource *source) {
 void TStringGrid::Flush() {
   flushQueued_ = false;
   if (const int rows = cells_->Rows() - 1; rows != shown_) {
+    RowsChanged(shown_, rows);
     shown_ = rows;
     UpdateScrollRanges();
   }
@@ -197,12 +201,43 @@ void TStringGrid::FlushAddedRows() {
       Flush(); // not an addition after all
     return;
   }
+  RowsChanged(before, rows);
   shown_ = rows;
   UpdateScrollRanges(); // a scroll bar that shows resizes the view, in full
   const int top = std::max(0, before + 1 - TopRow()) * RowHeight();
   if (top < viewport()->height())
     viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
+
+void TStringGrid::RowsChanged(int before, int now) {
+  if (!QAccessible::isActive())
+    return;
+  if (now > before) {
+    QAccessibleTableModelChangeEvent added(
+        this, QAccessibleTableModelChangeEvent::RowsInserted);
+    added.setFirstRow(before);
+    added.setLastRow(now - 1);
+    QAccessible::updateAccessibility(&added);
+  } else {
+    QAccessibleTableModelChangeEvent reset(
+        this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+  }
+}
+
+void TStringGrid::CurrentCellChanged() { AnnounceCurrentCell(this); }
+
+QString TStringGrid::FullValue(int col, int row) const {
+  return cells_->FullValue(col, row);
+}
+
+bool TStringGrid::IsSelected(int col, int row) const {
+  return selection_->Contains(col, row);
+}
+
+int TStringGrid::StaleRows() const { return cells_->StaleRows(); }
+
+QString TStringGrid::StaleNote() const { return cells_->StaleNote(); }
 
 // Copying.
 
@@ -292,6 +327,7 @@ void TStringGrid::MoveTo(QPoint cell, bool extend) {
   }
   ScrollTo(cell);
   viewport()->update();
+  CurrentCellChanged();
 }
 
 void TStringGrid::Command(const std::function<void()> &command) {
@@ -337,6 +373,7 @@ void TStringGrid::ColumnPressed(int col) {
   anchor_ = top;
   current_ = QPoint(col, TopRow());
   viewport()->update();
+  CurrentCellChanged();
 }
 
 void TStringGrid::ColumnEntered(int col) {
@@ -604,6 +641,7 @@ void TStringGrid::mousePressEvent(QMouseEvent *event) {
   }
   current_ = cell;
   viewport()->update();
+  CurrentCellChanged();
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent *event) {
@@ -710,6 +748,10 @@ void TStringGrid::focusInEvent(QFocusEvent *event) {
     current_ = QPoint(0, TopRow());
   viewport()->update();
   QAbstractScrollArea::focusInEvent(event);
+  // The grid's own focus event follows this one: the current cell is told
+  // after it.
+  QMetaObject::invokeMethod(this, &TStringGrid::CurrentCellChanged,
+                            Qt::QueuedConnection);
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent *event) {

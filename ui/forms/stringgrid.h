@@ -23,6 +23,9 @@
 // an owner that makes the lines itself (an error, such as a selection too
 // large to copy, is shown by the form's boundary); actions added to the
 // grid with addAction() follow «Копировать» in that menu.
+//
+// A screen reader reads it as a table, cell by cell (gridaccessible.h), and
+// hears the current cell as it moves.
 
 #include "ui/forms/gridcopy.h"
 
@@ -115,6 +118,14 @@ public:
   // while there is none.
   QPoint CurrentCell() const { return current_; }
 
+  // The full value behind a data cell (empty where its text was written),
+  // whether it is selected, and the data rows 1 .. StaleRows() that show a
+  // source's stale rows, with its note on them.
+  QString FullValue(int col, int row) const;
+  bool IsSelected(int col, int row) const;
+  int StaleRows() const;
+  QString StaleNote() const;
+
   // The first data row in sight, and the text a cell shows as it is
   // painted (elided to its column's width); empty for a row the view does
   // not know yet.
@@ -169,6 +180,10 @@ private:
   // Moves the current cell, scrolls it into sight and selects it; with
   // `extend`, the selection runs from the anchor to it.
   void MoveTo(QPoint cell, bool extend);
+  // Tells a screen reader of the current cell, and of the rows the view
+  // has been told of.
+  void CurrentCellChanged();
+  void RowsChanged(int before, int now);
   void ScrollTo(QPoint cell);
   // The grid's own commands (Ctrl+C, «Копировать») run inside the error
   // boundary of its form, which shows what they throw; outside a form the

@@ -11,6 +11,7 @@
 #include "ui/plot/plotplacement.h"
 #include "ui/plot/termsscale.h"
 #include "ui/plot/valueranges.h"
+#include "ui/remembered.h"
 #include "ui/uitexts.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSlider>
@@ -46,6 +49,28 @@
 #include <cmath>
 
 namespace {
+
+// The slider for n. Fusion marks a focused slider by a faint tint of its
+// groove alone; a frame in the highlight's colour, made to read on the
+// window's background, shows the focus at a glance.
+class FocusFramedSlider : public QSlider {
+public:
+  using QSlider::QSlider;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QSlider::paintEvent(event);
+    if (!hasFocus())
+      return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor frame = Readable(palette().color(QPalette::Highlight),
+                                  palette().color(QPalette::Window), 3.0);
+    painter.setPen(QPen(frame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+  }
+};
 
 constexpr int kMarkersUpTo = 40; // points are marked on short runs
 constexpr qreal kZeroMarker = 9; // a zero's triangle, in pixels
@@ -146,8 +171,10 @@ QChartView *MakeView(QChart *chart, QWidget *parent) {
   view->setMinimumSize(200, kChartLines * metrics.height());
   view->setFrameShape(QFrame::NoFrame);
   // A chart shows no focus: Tab goes by it (Qt makes the viewport take
-  // it), and its menu's actions have keys of the window's.
+  // it), and its menu's actions have keys of the window's. A click takes
+  // the focus, from n too, so that Ctrl+C then copies the picture.
   view->viewport()->setFocusPolicy(Qt::NoFocus);
+  view->setFocusPolicy(Qt::ClickFocus);
   return view;
 }
 
@@ -351,7 +378,7 @@ QBoxLayout *PlotWindow::BuildTermsRow() {
   terms_->setRange(0, INT_MAX);
   terms_->setAccelerated(true);
   terms_->setToolTip(uitext::kTermsTip);
-  termsSlider_ = new QSlider(Qt::Horizontal, this);
+  termsSlider_ = new FocusFramedSlider(Qt::Horizontal, this);
   termsSlider_->setRange(0, LastTermsPosition());
   termsSlider_->setPageStep(5);
   termsSlider_->setFocusPolicy(Qt::StrongFocus);
@@ -441,9 +468,11 @@ void PlotWindow::AddPictureActions() {
     view->addActions({save, copy});
     view->setAccessibleDescription(uitext::kChartsDescription);
   }
-  // Ctrl+C in the n field copies its text while some is selected, else
-  // the plot.
+  // Ctrl+C in the n field copies its text while the user has selected
+  // some, else the plot.
   terms_->installEventFilter(this);
+  if (auto *edit = terms_->findChild<QLineEdit *>())
+    edit->installEventFilter(this);
 }
 
 void PlotWindow::Handle(const std::function<void()> &action) noexcept {
@@ -467,11 +496,20 @@ void PlotWindow::SavePlot() {
                                              ChartsSize(Charts()),
                                              devicePixelRatioF()),
              uitext::kNoMemoryForPlotPicture);
+  // The plot's own folder, kept between runs; the table's until one is
+  // chosen.
+  if (plotFolder_.isEmpty())
+    plotFolder_ = remembered::Text(remembered::kPlotFolder);
+  if (plotFolder_.isEmpty())
+    plotFolder_ = remembered::Text(remembered::kSaveFolder);
   const QString file = askFile_ ? askFile_() : AskPlotFile(this, plotFolder_);
   if (file.isEmpty())
     return;
+  if (!askFile_)
+    remembered::SetText(remembered::kPlotFolder, plotFolder_);
   WritePlotFile(QFile::encodeName(file).toStdString(), Charts(),
                 devicePixelRatioF(), uitext::kNoMemoryForPlotPicture);
+  ShowNote(QString(uitext::kPlotSaved).arg(QDir::toNativeSeparators(file)));
 }
 
 void PlotWindow::CopyPlot() {
@@ -803,6 +841,11 @@ void PlotWindow::PlaceBeside(const QWidget &main, const QRect &keepInSight) {
       PlaceWindow(mainFrame, keep, kWantedSize + grow, minimumSize() + grow,
                   screen->availableGeometry());
   planned_ = placed.marginsRemoved(frame);
+  // Where the user left it in the last run, if anywhere.
+  if (const QRect place =
+          remembered::Place(remembered::kPlotPlace, minimumSize());
+      place.isValid())
+    planned_ = place;
   setGeometry(planned_);
   if (QWindow *window = windowHandle())
     window->removeEventFilter(this);
@@ -816,11 +859,45 @@ void PlotWindow::showEvent(QShowEvent *event) {
     windowHandle()->installEventFilter(this);
 }
 
+void PlotWindow::WatchTermsSelection(const QObject *watched,
+                                     const QEvent *event) {
+  const auto *edit = terms_->findChild<QLineEdit *>();
+  if (watched != terms_ && watched != edit)
+    return;
+  switch (event->type()) {
+  case QEvent::KeyPress: {
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Copy) ||
+        (key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_Alt))
+      return; // a copy, or a modifier alone, changes no selection
+    termsSelectedByUser_ =
+        key->matches(QKeySequence::SelectAll) ||
+        (key->modifiers() & Qt::ShiftModifier && key->text().isEmpty());
+    break;
+  }
+  case QEvent::MouseButtonPress:
+  case QEvent::FocusIn:
+    termsSelectedByUser_ = false;
+    break;
+  case QEvent::MouseMove:
+    if (static_cast<const QMouseEvent *>(event)->buttons() & Qt::LeftButton)
+      termsSelectedByUser_ = true; // a drag over the text
+    break;
+  case QEvent::MouseButtonDblClick:
+    termsSelectedByUser_ = true;
+    break;
+  default:
+    break;
+  }
+}
+
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == terms_ && event->type() == QEvent::ShortcutOverride &&
+  WatchTermsSelection(watched, event);
+  const auto *edit = terms_->findChild<QLineEdit *>();
+  if ((watched == terms_ || (edit != nullptr && watched == edit)) &&
+      event->type() == QEvent::ShortcutOverride &&
       static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-    const auto *edit = terms_->findChild<QLineEdit *>();
-    if (edit == nullptr || !edit->hasSelectedText()) {
+    if (edit == nullptr || !edit->hasSelectedText() || !termsSelectedByUser_) {
       event->ignore(); // the window's Ctrl+C copies the plot
       return true;
     }
@@ -848,5 +925,6 @@ void PlotWindow::closeEvent(QCloseEvent *event) {
     terms_->setValue(shownTerms_);
     termsSlider_->setValue(PositionOf(shownTerms_));
   }
+  remembered::KeepPlace(remembered::kPlotPlace, *this);
   QWidget::closeEvent(event);
 }

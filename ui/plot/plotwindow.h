@@ -132,6 +132,7 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void WatchTermsSelection(const QObject *watched, const QEvent *event);
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
@@ -175,6 +176,10 @@ private:
   std::unique_ptr<PenLegend> valuesLegend_;
   std::unique_ptr<PenLegend> differencesLegend_;
   QSpinBox *terms_;
+  // Whether the text selected in n is the user's (a drag, Shift with a
+  // key, Ctrl+A), not the field's own after a step or a typed value: only
+  // then does Ctrl+C there copy the text.
+  bool termsSelectedByUser_ = false;
   QSlider *termsSlider_;
   QLabel *note_;
 
