@@ -5,8 +5,8 @@
 // command line writes one.
 
 #include "parallel/foreachrange.h"
-#include "table/seriestable.h"
 #include "table/linebatches.h"
+#include "table/seriestable.h"
 #include "table/walkfile.h"
 #include "tabulation/rowtexts.h"
 #include "tabulation/series.h"

@@ -2,8 +2,8 @@
 
 #include "parallel/cpus.h"
 #include "parallel/piecejoiner.h"
-#include "table/tablefile.h"
 #include "table/linebatches.h"
+#include "table/tablefile.h"
 #include "tabulation/errors.h"
 #include "tabulation/messages.h"
 #include "tabulation/shortest.h"
