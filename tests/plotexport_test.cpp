@@ -41,6 +41,7 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +397,9 @@ TEST_F(PlotFile, APictureThatFailsOnItsWayLeavesTheOldFile) {
     WritePlotFile(bytes, plot->Charts(), 1.0, "no memory");
     const Injection counted = failing;
     EXPECT_GT(QFileInfo(name).size(), 1000);
+    std::printf("%s: each of %d writes, the fsync, the close and the rename "
+                "failed in turn\n",
+                ending, counted.counts[kWrite]);
     for (const Call call : {kWrite, kSync, kClose, kRename})
       for (int at = 1; at <= counted.counts[call]; ++at) {
         SCOPED_TRACE(std::string(kCallNames[call]) + " #" + std::to_string(at));
