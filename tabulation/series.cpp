@@ -71,7 +71,7 @@ RowValues RowValuesWith(float x, std::int32_t n, std::string_view separator) {
 
 template RowValues RowValuesWith<SoftExtended>(float, std::int32_t,
                                                std::string_view);
-#if !defined(SERIES_TABLE_SOFT_EXTENDED)
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
 template RowValues RowValuesWith<long double>(float, std::int32_t,
                                               std::string_view);
 #endif

@@ -375,6 +375,8 @@ private:
     }
     if (significand_ == 0)
       return sign;
+    if (exponent_ > 1 - minExponent) // beyond the format's largest exponent
+      return sign | top << width;
     int drop = 64 - precision;
     if (exponent_ < minExponent) [[unlikely]] {
       // Straight from the 64-bit value into the subnormal format.
