@@ -119,6 +119,12 @@ public:
     }
     if (a.IsZero() || b.IsZero())
       return Zero(negative);
+    if (b.significand_ == kIntegerBit && b.exponent_ == 0) {
+      // By +-1, as the walk's sign: exact.
+      SoftExtended r = a;
+      r.negative_ = negative;
+      return r;
+    }
     // The product of two 64-bit significands is exact in 128 bits.
     return Round(negative, a.exponent_ + b.exponent_ + 2,
                  static_cast<u128>(a.significand_) * b.significand_);
@@ -329,9 +335,24 @@ private:
   // which way it rounds.
   static SoftExtended Quotient(bool negative, const SoftExtended &a,
                                const SoftExtended &b) {
-    const u128 dividend = static_cast<u128>(a.significand_) << 64;
-    u128 q = dividend / b.significand_;
-    const u128 r = dividend - q * b.significand_;
+    // a / b = 2^64 + (a - b) / b when a >= b: the division's quotient
+    // then fits 64 bits, as one hardware division wants it.
+    const bool above = a.significand_ >= b.significand_;
+    const std::uint64_t high =
+        above ? a.significand_ - b.significand_ : a.significand_;
+    std::uint64_t low, remainder;
+#if defined(__x86_64__)
+    __asm__("divq %[divisor]"
+            : "=a"(low), "=d"(remainder)
+            : "a"(std::uint64_t{0}), "d"(high),
+              [divisor] "rm"(b.significand_));
+#else
+    const u128 wide = static_cast<u128>(high) << 64;
+    low = static_cast<std::uint64_t>(wide / b.significand_);
+    remainder = static_cast<std::uint64_t>(wide % b.significand_);
+#endif
+    u128 q = static_cast<u128>(above) << 64 | low;
+    const u128 r = remainder;
     const int exponent = a.exponent_ - b.exponent_;
     if (exponent >= kMaxExponent || exponent <= kMinExponent) [[unlikely]] {
       // At the range's ends the general rounding, from the quotient's bits,
