@@ -344,8 +344,7 @@ private:
 #if defined(__x86_64__)
     __asm__("divq %[divisor]"
             : "=a"(low), "=d"(remainder)
-            : "a"(std::uint64_t{0}), "d"(high),
-              [divisor] "rm"(b.significand_));
+            : "a"(std::uint64_t{0}), "d"(high), [divisor] "rm"(b.significand_));
 #else
     const u128 wide = static_cast<u128>(high) << 64;
     low = static_cast<std::uint64_t>(wide / b.significand_);
