@@ -211,16 +211,15 @@ Extended ReadExtended(const std::string &plain) {
       plain.c_str() + (plain[0] == '-' || plain[0] == '+' ? 1 : 0);
   const long double down = ReadQuad(magnitude, FE_TOWARDZERO);
   const long double up = ReadQuad(magnitude, FE_UPWARD);
-  unsigned __int128 bits;
+  u128 bits;
   static_assert(sizeof bits == sizeof down);
   std::memcpy(&bits, &down, sizeof bits);
   const int biased = static_cast<int>(bits >> 112) & 0x7fff;
   if (biased == 0x7fff)
     return negative ? -SoftExtended::Infinity() : SoftExtended::Infinity();
-  unsigned __int128 significand =
-      bits & ((static_cast<unsigned __int128>(1) << 112) - 1);
+  u128 significand = bits & ((static_cast<u128>(1) << 112) - 1);
   if (biased != 0)
-    significand |= static_cast<unsigned __int128>(1) << 112;
+    significand |= static_cast<u128>(1) << 112;
   const int exponent = (biased == 0 ? 1 : biased) - 16383 - 112;
   // The 113 bits at the top of 128, the sticky bit at the bottom.
   significand = significand << 15 | (down != up ? 1 : 0);
