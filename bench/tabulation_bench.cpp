@@ -287,14 +287,20 @@ int main(int argc, char **argv) {
   if (walk != recorder.seconds.end() && both != recorder.seconds.end())
     std::printf("walk with texts / bare walk: %.2f\n",
                 both->second / walk->second);
+  // Each type's time for the rows, found by the start of its name.
+  const auto secondsOf = [&](const std::string &start) {
+    const auto found = recorder.seconds.lower_bound(start);
+    return found != recorder.seconds.end() &&
+                   found->first.compare(0, start.size(), start) == 0
+               ? found->second
+               : 0.0;
+  };
   for (const char *rows : {"MillionRows", "LongRows"}) {
-    const auto x87 = recorder.seconds.find(
-        std::string("RowsWith<long double>/x87") + rows + "/min_time:1.000");
-    const auto soft = recorder.seconds.find(
-        std::string("RowsWith<SoftExtended>/Soft") + rows + "/min_time:1.000");
-    if (x87 != recorder.seconds.end() && soft != recorder.seconds.end())
+    const double x87 = secondsOf(std::string("X87Rows/") + rows);
+    const double soft = secondsOf(std::string("SoftRows/") + rows);
+    if (x87 > 0 && soft > 0)
       std::printf("SoftExtended / x87 rows, %s: %.2f (goal: at most 2)\n", rows,
-                  soft->second / x87->second);
+                  soft / x87);
   }
   benchmark::Shutdown();
 }

@@ -229,15 +229,31 @@ private:
                          : 64 + std::countl_zero(static_cast<std::uint64_t>(m));
     m <<= lead;
     exponent -= lead + 1; // the top bit now stands for 2^exponent
-    int drop = 64;
-    if (exponent < kMinExponent) [[unlikely]] {
-      // Fewer significant bits below the normal range: round at 2^-16445.
-      drop += kMinExponent - exponent;
-      if (drop > 128)
-        return Zero(negative);
+    if (exponent >= kMinExponent) [[likely]] {
+      // The top 64 bits kept, the low 64 against their half.
+      std::uint64_t kept = static_cast<std::uint64_t>(m >> 64);
+      const auto rest = static_cast<std::uint64_t>(m);
+      constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+      if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
+        if (++kept == 0) { // rounded up to the next power of two
+          kept = kIntegerBit;
+          ++exponent;
+        }
+      }
+      if (exponent > kMaxExponent) [[unlikely]]
+        return Infinity(negative);
+      SoftExtended r;
+      r.negative_ = negative;
+      r.significand_ = kept;
+      r.exponent_ = exponent;
+      return r;
     }
+    // Fewer significant bits below the normal range: round at 2^-16445.
+    const int drop = 64 + kMinExponent - exponent;
+    if (drop > 128)
+      return Zero(negative);
     u128 q;
-    if (drop == 128) [[unlikely]] {
+    if (drop == 128) {
       q = m > static_cast<u128>(1) << 127 ? 1 : 0; // the top bit is the half
     } else {
       const u128 kept = m >> drop;
@@ -245,27 +261,14 @@ private:
       const u128 half = static_cast<u128>(1) << (drop - 1);
       q = kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
     }
-    if (drop > 64) [[unlikely]] {
-      if (q == 0)
-        return Zero(negative);
-      // Back to a normalised significand: the value is what counts.
-      const int back = std::countl_zero(static_cast<std::uint64_t>(q));
-      SoftExtended r;
-      r.negative_ = negative;
-      r.significand_ = static_cast<std::uint64_t>(q) << back;
-      r.exponent_ = exponent + (drop - 64) - back;
-      return r;
-    }
-    if (q >> 64 != 0) { // rounded up to the next power of two
-      q >>= 1;
-      ++exponent;
-    }
-    if (exponent > kMaxExponent) [[unlikely]]
-      return Infinity(negative);
+    if (q == 0)
+      return Zero(negative);
+    // Back to a normalised significand: the value is what counts.
+    const int back = std::countl_zero(static_cast<std::uint64_t>(q));
     SoftExtended r;
     r.negative_ = negative;
-    r.significand_ = static_cast<std::uint64_t>(q);
-    r.exponent_ = exponent;
+    r.significand_ = static_cast<std::uint64_t>(q) << back;
+    r.exponent_ = exponent + (drop - 64) - back;
     return r;
   }
 
@@ -404,12 +407,16 @@ private:
       if (drop > 64)
         return sign; // below half the least subnormal
     }
-    const u128 m = significand_;
-    const u128 kept = m >> drop;
-    const u128 rest = m - (kept << drop);
-    const u128 half = static_cast<u128>(1) << (drop - 1);
-    const auto q = static_cast<std::uint64_t>(
-        kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0));
+    std::uint64_t q;
+    if (drop == 64) [[unlikely]] {
+      // Only the half of the least subnormal or more is left.
+      q = significand_ > kIntegerBit ? 1 : 0;
+    } else {
+      const std::uint64_t kept = significand_ >> drop;
+      const std::uint64_t rest = significand_ - (kept << drop);
+      const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+      q = kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+    }
     if (drop > 64 - precision) // subnormal; a carry makes the least normal
       return sign | q;
     // q carries the integer bit into the exponent field, and a carry out of
