@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cfloat>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -202,6 +204,44 @@ void RegisterEngineBenchmarks() {
         ->UseManualTime();
 }
 
+// The rows of the two walks computed by the x87's arithmetic and by
+// SoftExtended, the very code of the walk's rows with each type (x86-64
+// only): the price of the software where the CPU has no x87. Goal: at most
+// 2 times the x87's.
+template <class E> void RowsWith(benchmark::State &state, const Walk &w) {
+  std::vector<float> xs;
+  TabulateSeries(w.a, w.a + (w.b - w.a) / 10, w.h, 0,
+                 [&](const TSeriesRow &row) { xs.push_back(row.x); });
+  for (auto _ : state) {
+    for (const float x : xs)
+      benchmark::DoNotOptimize(RowValuesWith<E>(x, w.n, ","));
+  }
+  state.counters["ns/row"] =
+      benchmark::Counter(static_cast<double>(xs.size()),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+void X87Rows(benchmark::State &state, const Walk &w) {
+  RowsWith<long double>(state, w);
+}
+void SoftRows(benchmark::State &state, const Walk &w) {
+  RowsWith<SoftExtended>(state, w);
+}
+BENCHMARK_CAPTURE(X87Rows, MillionRows, kMillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(SoftRows, MillionRows, kMillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(X87Rows, LongRows, kLongRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(SoftRows, LongRows, kLongRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+#endif
+
 // Keeps each benchmark's time per iteration so main can print the ratio, and
 // the engine's ratios.
 class Recorder : public benchmark::ConsoleReporter {
@@ -247,5 +287,20 @@ int main(int argc, char **argv) {
   if (walk != recorder.seconds.end() && both != recorder.seconds.end())
     std::printf("walk with texts / bare walk: %.2f\n",
                 both->second / walk->second);
+  // Each type's time for the rows, found by the start of its name.
+  const auto secondsOf = [&](const std::string &start) {
+    const auto found = recorder.seconds.lower_bound(start);
+    return found != recorder.seconds.end() &&
+                   found->first.compare(0, start.size(), start) == 0
+               ? found->second
+               : 0.0;
+  };
+  for (const char *rows : {"MillionRows", "LongRows"}) {
+    const double x87 = secondsOf(std::string("X87Rows/") + rows);
+    const double soft = secondsOf(std::string("SoftRows/") + rows);
+    if (x87 > 0 && soft > 0)
+      std::printf("SoftExtended / x87 rows, %s: %.2f (goal: at most 2)\n", rows,
+                  soft / x87);
+  }
   benchmark::Shutdown();
 }

@@ -140,7 +140,7 @@ std::string BeyondExtended(std::string_view text) {
          " слишком велико: оно выходит за пределы расширенной точности";
 }
 
-std::string BeyondSingle(long double value, std::string_view separator) {
+std::string BeyondSingle(Extended value, std::string_view separator) {
   return "Число " + Number(value, separator) +
          " выходит за пределы одинарной точности: допустимы значения до " +
          Number(std::numeric_limits<float>::max(), separator) + " по модулю";

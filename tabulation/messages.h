@@ -12,6 +12,8 @@
 // first 60 and last 30 with "…" between, and its length after the quote:
 // «1   …   x» (всего 40000 символов).
 
+#include "tabulation/extended.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,7 @@ std::string NotAnInteger(std::string_view text);
 std::string EmptyNotAnInteger();
 std::string IntegerOutOfRange(std::string_view text);
 std::string BeyondExtended(std::string_view text);
-std::string BeyondSingle(long double value, std::string_view separator);
+std::string BeyondSingle(Extended value, std::string_view separator);
 // A text as long as its field can hold, `limit` characters: a longer one
 // would have been cut to it.
 std::string FillsTheField(std::string_view text, long long limit);

@@ -58,7 +58,7 @@
 // What a walk is computed from.
 struct WalkInputs {
   float a = 0, h = 0;
-  long double end = 0; // b + h in extended
+  Extended end = 0; // b + h in extended
   std::int32_t n = 0;
   std::shared_ptr<const std::string> separator; // shared: copies never throw
   std::shared_ptr<const std::string> typedStep; // h as typed, for messages

@@ -7,80 +7,28 @@
 #include <cmath>
 #include <limits>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the walk needs the x87 extended long double of x86-64");
-
 namespace {
 
-float ComputeY(float x, std::string_view sep) {
+// The row's arithmetic, written once for the x87's long double and for
+// SoftExtended: the walk runs it with Extended, the tests and the benchmark
+// with both.
+template <class E> float ComputeY(float x, std::string_view sep) {
   // x * atan(x): atan of the double x, the product formed and kept in extended.
-  const long double t =
-      x * static_cast<long double>(std::atan(static_cast<double>(x)));
+  const E t = x * static_cast<E>(std::atan(static_cast<double>(x)));
   // pow(x, 2) + 1 in extended; sqrt and log take and give doubles.
-  const long double q =
-      static_cast<long double>(std::pow(static_cast<double>(x), 2.0)) + 1.0L;
+  const E q = static_cast<E>(std::pow(static_cast<double>(x), 2.0)) + 1.0;
   const double root = std::sqrt(static_cast<double>(q));
   const double logarithm = std::log(root);
   // The difference in extended, stored as single.
-  const float y = static_cast<float>(t - static_cast<long double>(logarithm));
+  const float y = static_cast<float>(t - static_cast<E>(logarithm));
   if (std::isinf(y))
     throw ERangeError(message::YBeyondSingle(x, sep));
   return y;
 }
 
-} // namespace
-
-long double WalkEnd(float b, float h) {
-  // b + h in extended, not rounded back to single.
-  return static_cast<long double>(b) + h;
-}
-
-float GreatestSingleBelow(long double end) {
-  if (!(end > -std::numeric_limits<long double>::infinity()))
-    return std::numeric_limits<float>::quiet_NaN();
-  float below = static_cast<float>(end); // the nearest single, or infinity
-  while (!(below < end))
-    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
-  return below;
-}
-
-bool FirstRowDue(float a, float h, long double end, std::string_view separator,
-                 std::string_view typedStep) {
-  if (!(end > a))
-    return false;
-  const float second = NextX(a, h);
-  if (!(second > a))
-    throw EStepError(message::StepDoesNotStart(a, h, separator, typedStep));
-  return true;
-}
-
-bool StepToNextRow(float &x, float h, long double end,
-                   std::string_view separator, std::string_view typedStep) {
-  const float next = NextX(x, h);
-  if (std::isinf(next)) {
-    // Beyond single: an error only where a row would still be due.
-    if (x + static_cast<long double>(h) < end)
-      throw ERangeError(message::NextXBeyondSingle(x, h, separator));
-    return false;
-  }
-  if (!(next > x))
-    throw EStepError(message::StepStalls(x, h, separator, typedStep));
-  if (!(end > next))
-    return false;
-  x = next;
-  return true;
-}
-
-RowInProgress BeginRow(float x, std::string_view separator) {
-  RowInProgress row;
-  row.row.x = x;
-  row.row.y = ComputeY(x, separator);
-  row.row.s = 0.0f;
-  return row;
-}
-
-bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
-                 std::string_view separator) {
+template <class E>
+bool ContinueRowIn(RowInProgress &row, std::int32_t n, std::int64_t count,
+                   std::string_view separator) {
   const float x = row.row.x;
   float s = row.row.s;
   int sign = row.sign;
@@ -95,8 +43,7 @@ bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
     // 2k(2k - 1) in 64 bits: exact for every k an int32 n allows.
     const auto d = static_cast<std::uint64_t>(2 * k) *
                    static_cast<std::uint64_t>(2 * k - 1);
-    const long double term =
-        static_cast<long double>(p) * sign / static_cast<long double>(d);
+    const E term = static_cast<E>(p) * sign / static_cast<E>(d);
     // The sum formed in extended, stored as single: one rounding per term.
     s = static_cast<float>(s + term);
     if (std::isinf(s))
@@ -112,14 +59,85 @@ bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
   return true;
 }
 
-double WalkShare(float a, float h, long double end, float x, double rowShare) {
-  const long double span = end - a;
+} // namespace
+
+template <class E>
+RowValues RowValuesWith(float x, std::int32_t n, std::string_view separator) {
+  RowInProgress row;
+  row.row = {x, ComputeY<E>(x, separator), 0.0f, 0.0};
+  ContinueRowIn<E>(row, n, n, separator);
+  return {row.row.y, row.row.s};
+}
+
+template RowValues RowValuesWith<SoftExtended>(float, std::int32_t,
+                                               std::string_view);
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+template RowValues RowValuesWith<long double>(float, std::int32_t,
+                                              std::string_view);
+#endif
+
+Extended WalkEnd(float b, float h) {
+  // b + h in extended, not rounded back to single.
+  return static_cast<Extended>(b) + h;
+}
+
+float GreatestSingleBelow(Extended end) {
+  if (!(end > -ExtendedInfinity()))
+    return std::numeric_limits<float>::quiet_NaN();
+  float below = static_cast<float>(end); // the nearest single, or infinity
+  while (!(below < end))
+    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+  return below;
+}
+
+bool FirstRowDue(float a, float h, Extended end, std::string_view separator,
+                 std::string_view typedStep) {
+  if (!(end > a))
+    return false;
+  const float second = NextX(a, h);
+  if (!(second > a))
+    throw EStepError(message::StepDoesNotStart(a, h, separator, typedStep));
+  return true;
+}
+
+bool StepToNextRow(float &x, float h, Extended end, std::string_view separator,
+                   std::string_view typedStep) {
+  const float next = NextX(x, h);
+  if (std::isinf(next)) {
+    // Beyond single: an error only where a row would still be due.
+    if (x + static_cast<Extended>(h) < end)
+      throw ERangeError(message::NextXBeyondSingle(x, h, separator));
+    return false;
+  }
+  if (!(next > x))
+    throw EStepError(message::StepStalls(x, h, separator, typedStep));
+  if (!(end > next))
+    return false;
+  x = next;
+  return true;
+}
+
+RowInProgress BeginRow(float x, std::string_view separator) {
+  RowInProgress row;
+  row.row.x = x;
+  row.row.y = ComputeY<Extended>(x, separator);
+  row.row.s = 0.0f;
+  return row;
+}
+
+bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
+                 std::string_view separator) {
+  return ContinueRowIn<Extended>(row, n, count, separator);
+}
+
+double WalkShare(float a, float h, Extended end, float x, double rowShare) {
+  const Extended span = end - a;
   if (!(span > 0))
     return 1.0;
-  long double at = x - static_cast<long double>(a);
+  Extended at = x - static_cast<Extended>(a);
   if (rowShare > 0)
-    at += rowShare * static_cast<long double>(h);
-  const long double done = at / span;
+    at += rowShare * static_cast<Extended>(h);
+  const Extended done = at / span;
   // NaN (an infinite a or h) fails both tests and counts as nothing done.
   if (!(done > 0))
     return 0.0;

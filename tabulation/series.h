@@ -18,6 +18,8 @@
 // runs the very code SeriesWalk runs. Numbers in their error messages are
 // written with the decimal separator passed in.
 
+#include "tabulation/extended.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -36,31 +38,31 @@ constexpr std::int64_t kTermsPerPoll = std::int64_t{1} << 16;
 
 // The bound every x is tested against: b + h in extended, not rounded back
 // to single.
-long double WalkEnd(float b, float h);
+Extended WalkEnd(float b, float h);
 
 // The greatest single below end, so that end > x reads x <= it for every
 // single x: a test that a loop keeps in single registers. NaN when no single
 // is below end.
-float GreatestSingleBelow(long double end);
+float GreatestSingleBelow(Extended end);
 
 // Whether the walk from x = a has a first row (a < end). EStepError when it
 // has but a + h rounds back to a or below: the walk would never end.
 // typedStep, when known, is h as the user typed it, for the message.
-bool FirstRowDue(float a, float h, long double end, std::string_view separator,
+bool FirstRowDue(float a, float h, Extended end, std::string_view separator,
                  std::string_view typedStep = {});
 
 // The x after x: x + h formed in extended, stored as single. Every x of a
 // walk after its first is made by this one step.
 inline float NextX(float x, float h) {
-  return static_cast<float>(x + static_cast<long double>(h));
+  return static_cast<float>(x + static_cast<Extended>(h));
 }
 
 // |y - s| of a row: the difference of the singles in extended, stored as
 // double. A row's diff is made by this one step, so that it can be formed
 // again from y and s alone.
 inline double RowDiff(float y, float s) {
-  return std::fabs(static_cast<double>(static_cast<long double>(y) -
-                                       static_cast<long double>(s)));
+  return std::fabs(
+      static_cast<double>(static_cast<Extended>(y) - static_cast<Extended>(s)));
 }
 
 // What a row holds of its own: its x follows from the walk's steps (NextX)
@@ -80,8 +82,8 @@ inline TSeriesRow RowOf(float x, RowValues values) {
 // any more. EStepError when x + h rounds back to x; ERangeError when the next
 // x lies beyond the single range while it would still be below end (a row
 // would be due that a single cannot hold).
-bool StepToNextRow(float &x, float h, long double end,
-                   std::string_view separator, std::string_view typedStep = {});
+bool StepToNextRow(float &x, float h, Extended end, std::string_view separator,
+                   std::string_view typedStep = {});
 
 // A row being computed: x and y are in, s holds its first `terms` terms.
 struct RowInProgress {
@@ -103,7 +105,13 @@ bool ContinueRow(RowInProgress &row, std::int32_t n, std::int64_t count,
 // rowShare (0..1) of that row done: always within [0, 1], 0 where the
 // arithmetic gives no number (a = -inf, an infinite step), 1 when the walk
 // has no span at all.
-double WalkShare(float a, float h, long double end, float x, double rowShare);
+double WalkShare(float a, float h, Extended end, float x, double rowShare);
+
+// The y and s of the row of x, computed with the arithmetic of E: the
+// x87's long double (on x86-64 only) or SoftExtended, whichever Extended
+// is; for the tests and the benchmark that hold one against the other.
+template <class E>
+RowValues RowValuesWith(float x, std::int32_t n, std::string_view separator);
 
 // Calls onRow once per row, in increasing x; each call returns before the
 // next row is computed. Numbers in error messages are written with a comma.
@@ -149,7 +157,7 @@ private:
   bool BeginNextRow();
 
   float a_, h_;
-  long double end_; // b + h in extended, the bound every x is tested against
+  Extended end_; // b + h in extended, the bound every x is tested against
   std::int32_t n_;
   std::string separator_;
   std::string typedStep_; // for messages only; empty when not known

@@ -5,12 +5,14 @@
 // The decimal separator is passed in (UTF-8); the rest is the C++ library's
 // shortest round trip, locale-free.
 
+#include "tabulation/extended.h"
+
 #include <string>
 #include <string_view>
 
 std::string ShortestText(float value, std::string_view decimalSeparator);
 std::string ShortestText(double value, std::string_view decimalSeparator);
-std::string ShortestText(long double value, std::string_view decimalSeparator);
+std::string ShortestText(Extended value, std::string_view decimalSeparator);
 
 // The same text appended to `out`: no string of its own.
 void AppendShortestText(float value, std::string_view decimalSeparator,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,26 +85,7 @@ private:
   std::string_view separator_;
 };
 
-// |value| = significand * 2^exponent, exactly.
-struct Binary {
-  bool finite;
-  bool negative;
-  std::uint64_t significand;
-  int exponent;
-};
-
-Binary Decompose(long double value) {
-  // x87 extended: 64-bit significand with its integer bit, then sign and a
-  // 15-bit biased exponent.
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, &value, sizeof significand);
-  std::memcpy(&signExponent, reinterpret_cast<const char *>(&value) + 8,
-              sizeof signExponent);
-  const int biased = signExponent & 0x7fff;
-  return {biased != 0x7fff, (signExponent & 0x8000) != 0, significand,
-          (biased == 0 ? 1 : biased) - 16383 - 63};
-}
+using Binary = ExtendedParts;
 
 // "d,ddddE+X" from the significant digits and the decimal exponent.
 std::string ExponentText(bool negative, std::string_view mantissa, int exponent,
@@ -201,10 +183,58 @@ locale_t ClassicLocale() {
   return classic;
 }
 
+#if defined(SERIES_TABLE_SOFT_EXTENDED) && LDBL_MANT_DIG == 113
+// A quad's magnitude read in the given rounding mode.
+long double ReadQuad(const char *plain, int mode) {
+  const int before = std::fegetround();
+  std::fesetround(mode);
+  const long double value = strtold_l(plain, nullptr, ClassicLocale());
+  std::fesetround(before);
+  return value;
+}
+#endif
+
+// The number of a checked plain text ("-12.5e3"), correctly rounded to
+// extended.
+Extended ReadExtended(const std::string &plain) {
+#if !defined(SERIES_TABLE_SOFT_EXTENDED)
+  return strtold_l(plain.c_str(), nullptr, ClassicLocale());
+#elif LDBL_MANT_DIG == 64
+  return ToSoftExtended(strtold_l(plain.c_str(), nullptr, ClassicLocale()));
+#elif LDBL_MANT_DIG == 113
+  // The C library rounds to a quad's 113 bits. Read toward zero and upward,
+  // the magnitude is the lower one and, when the two differ, something more:
+  // a sticky bit below the quad's, so that rounding to 64 bits is one
+  // rounding of the decimal number, as the x87 library does it.
+  const bool negative = plain[0] == '-';
+  const char *magnitude =
+      plain.c_str() + (plain[0] == '-' || plain[0] == '+' ? 1 : 0);
+  const long double down = ReadQuad(magnitude, FE_TOWARDZERO);
+  const long double up = ReadQuad(magnitude, FE_UPWARD);
+  u128 bits;
+  static_assert(sizeof bits == sizeof down);
+  std::memcpy(&bits, &down, sizeof bits);
+  const int biased = static_cast<int>(bits >> 112) & 0x7fff;
+  if (biased == 0x7fff)
+    return negative ? -SoftExtended::Infinity() : SoftExtended::Infinity();
+  u128 significand = bits & ((static_cast<u128>(1) << 112) - 1);
+  if (biased != 0)
+    significand |= static_cast<u128>(1) << 112;
+  const int exponent = (biased == 0 ? 1 : biased) - 16383 - 112;
+  // The 113 bits at the top of 128, the sticky bit at the bottom.
+  significand = significand << 15 | (down != up ? 1 : 0);
+  const SoftExtended value = SoftExtended::FromParts(
+      false, exponent - 15, static_cast<std::uint64_t>(significand >> 64),
+      static_cast<std::uint64_t>(significand));
+  return negative ? -value : value;
+#else
+#error "no correctly rounded reading of an extended for this long double"
+#endif
+}
+
 } // namespace
 
-long double StrToFloat(std::string_view text,
-                       std::string_view decimalSeparator) {
+Extended StrToFloat(std::string_view text, std::string_view decimalSeparator) {
   if (decimalSeparator.empty())
     throw std::invalid_argument("StrToFloat: empty decimal separator");
   const std::string_view body = Trim(text);
@@ -245,8 +275,8 @@ long double StrToFloat(std::string_view text,
   if (i != body.size())
     throw refuse();
 
-  const long double value = strtold_l(plain.c_str(), nullptr, ClassicLocale());
-  if (std::isinf(value))
+  const Extended value = ReadExtended(plain);
+  if (!PartsOf(value).finite)
     throw ERangeError(message::BeyondExtended(text));
   return value;
 }
@@ -275,15 +305,15 @@ std::int32_t StrToInt(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-float RoundToSingle(long double value, std::string_view decimalSeparator) {
+float RoundToSingle(Extended value, std::string_view decimalSeparator) {
   // One rounding, straight from extended to single.
   const float single = static_cast<float>(value);
-  if (std::isinf(single) && std::isfinite(value))
+  if (std::isinf(single) && PartsOf(value).finite)
     throw ERangeError(message::BeyondSingle(value, decimalSeparator));
   return single;
 }
 
-std::string FloatToStrF(long double value, int precision, int digits,
+std::string FloatToStrF(Extended value, int precision, int digits,
                         std::string_view decimalSeparator) {
   if (precision < 1 || precision > kMaxPrecision || digits < 0 ||
       digits > kMaxDigits)
@@ -291,7 +321,7 @@ std::string FloatToStrF(long double value, int precision, int digits,
         "FloatToStrF: precision must be 1..18 and digits 0..18");
   if (decimalSeparator.size() > kMaxSeparator)
     throw std::invalid_argument("FloatToStrF: the separator is too long");
-  const Binary b = Decompose(value);
+  const Binary b = PartsOf(value);
   if (!b.finite)
     throw std::invalid_argument("FloatToStrF: the value is not finite");
   ReverseWriter writer(digits, decimalSeparator);

@@ -14,18 +14,19 @@
 // thousands separators, the other separator, hexadecimal, inf, nan, trailing
 // junk. A number beyond the extended range is an ERangeError.
 
+#include "tabulation/extended.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-long double StrToFloat(std::string_view text,
-                       std::string_view decimalSeparator);
+Extended StrToFloat(std::string_view text, std::string_view decimalSeparator);
 
 std::int32_t StrToInt(std::string_view text);
 
 // Rounds a parsed value to single; ERangeError when it lies beyond the
 // single range.
-float RoundToSingle(long double value, std::string_view decimalSeparator);
+float RoundToSingle(Extended value, std::string_view decimalSeparator);
 
 // Fixed-point text: value rounded once, exactly, at the coarser of
 // `precision` significant digits and `digits` decimals, halves away from
@@ -34,5 +35,5 @@ float RoundToSingle(long double value, std::string_view decimalSeparator);
 // than `precision` digits is written in exponent form with `precision`
 // significant digits ("1,2345679E+8"). precision is 1..18, digits 0..18;
 // the value must be finite (std::invalid_argument otherwise).
-std::string FloatToStrF(long double value, int precision, int digits,
+std::string FloatToStrF(Extended value, int precision, int digits,
                         std::string_view decimalSeparator);

@@ -192,7 +192,7 @@ private:
 
   // The consumer's view of the current walk.
   float a_ = 0, h_ = 0;
-  long double end_ = 0;
+  Extended end_ = 0;
   std::int32_t n_ = 0;
   std::optional<SeriesWalk> inline_; // the walk when there are no workers
   std::vector<RowValues> slice_;     // its rows of one Take()

@@ -1,5 +1,7 @@
 #include "tabulation/errors.h"
 #include "tabulation/series.h"
+#include "tabulation/shortest.h"
+#include "tests/extendedliteral.h"
 
 #include <gtest/gtest.h>
 
@@ -88,30 +90,31 @@ TEST(Walk, RowCountFollowsTheExtendedBound) {
 TEST(Walk, GreatestSingleBelowTheEndAnswersAsTheEndDoes) {
   constexpr float kMax = std::numeric_limits<float>::max();
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  constexpr long double kLongInf = std::numeric_limits<long double>::infinity();
-  const long double ends[] = {
-      WalkEnd(1.0f, 0.1f),        // between singles
-      WalkEnd(1.0f, 0.0f),        // a single
-      1.0L + 0x1p-60L,            // just above a single
-      WalkEnd(16777216.0f, 1.0f), // a tie between singles
-      2.0L - 0x1p-40L,            // rounds up across a power of two
-      -1.1L,                      // negative, between singles
-      0.0L,
-      -0.0L,
-      0x1p-160L, // zeros and below the least single
+  const Extended kLongInf = ExtendedInfinity();
+  const Extended ends[] = {
+      WalkEnd(1.0f, 0.1f),                            // between singles
+      WalkEnd(1.0f, 0.0f),                            // a single
+      Extended(1.0) + Extended(std::ldexp(1.0, -60)), // just above a single
+      WalkEnd(16777216.0f, 1.0f),                     // a tie between singles
+      Extended(2.0) - Extended(std::ldexp(1.0, -40)), // rounds up across 2
+      EXTENDED(-1.1),                                 // negative, between
+      Extended(0.0),
+      Extended(-0.0),
+      Extended(std::ldexp(1.0, -160)), // zeros and below the least single
       std::numeric_limits<float>::denorm_min(),
-      -0x1p-160L,
+      Extended(-std::ldexp(1.0, -160)),
       kMax,
-      1e39L,
+      EXTENDED(1e39),
       kLongInf, // the top of the range and beyond
       -kMax,
-      -1e39L,
+      EXTENDED(-1e39),
       -kLongInf, // the bottom and beyond
-      std::numeric_limits<long double>::quiet_NaN(),
+      ExtendedNaN(),
   };
-  for (const long double end : ends) {
+  for (const Extended end : ends) {
     const float below = GreatestSingleBelow(end);
-    SCOPED_TRACE(testing::Message() << "end " << end << ", below " << below);
+    SCOPED_TRACE(testing::Message()
+                 << "end " << ShortestText(end, ".") << ", below " << below);
     std::vector<float> xs = {0.0f,
                              -0.0f,
                              1.0f,

@@ -4,6 +4,7 @@
 #include "tabulation/shortest.h"
 #include "tabulation/texts.h"
 #include "tabulation/walkfields.h"
+#include "tests/extendedliteral.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +67,16 @@ TEST(CellTexts, FewerTermsShowInSAndTheDifference) {
 TEST(FloatToStrF, RoundsTheBinaryValueOnceAtTheCoarserPlace) {
   struct Case {
     const char *name;
-    long double value;
+    Extended value;
     int precision, digits;
     const char *text;
   };
   const Case cases[] = {
-      {"zeros after the last significant digit", 123.456789L, 8, 6,
+      {"zeros after the last significant digit", EXTENDED(123.456789), 8, 6,
        "123,456790"},
-      {"small value to six decimals", 6.109476e-07L, 8, 6, "0,000001"},
-      {"below half a unit is zero", 4.656612873e-10L, 8, 6, "0,000000"},
+      {"small value to six decimals", EXTENDED(6.109476e-07), 8, 6, "0,000001"},
+      {"below half a unit is zero", EXTENDED(4.656612873e-10), 8, 6,
+       "0,000000"},
       {"exact tie rounds away from zero", 0.25f, 5, 1, "0,3"},
       {"exact tie, three quarters", 0.75f, 5, 1, "0,8"},
       {"negative tie", -1.25f, 5, 1, "-1,3"},
@@ -83,19 +85,21 @@ TEST(FloatToStrF, RoundsTheBinaryValueOnceAtTheCoarserPlace) {
       {"double just above a half", 0.05, 5, 1, "0,1"},
       {"x after ten steps", 1.0000001192f, 5, 1, "1,0"},
       {"negative rounding to zero loses its sign", -0.04f, 5, 1, "0,0"},
-      {"negative zero", -0.0L, 8, 6, "0,000000"},
+      {"negative zero", EXTENDED(-0.0), 8, 6, "0,000000"},
       {"precision coarser than digits", 12345.67f, 5, 1, "12346,0"},
-      {"eight significant digits", 12345678.9L, 8, 6, "12345679,000000"},
-      {"no decimals", 2.5L, 3, 0, "3"},
+      {"eight significant digits", EXTENDED(12345678.9), 8, 6,
+       "12345679,000000"},
+      {"no decimals", EXTENDED(2.5), 3, 0, "3"},
       {"integer part too long", 123456.7f, 5, 1, "1,2346E+5"},
-      {"carry makes the integer part too long", 99999.96L, 5, 1, "1,0000E+5"},
-      {"tie with a carry", 99999999.5L, 8, 6, "1,0000000E+8"},
+      {"carry makes the integer part too long", EXTENDED(99999.96), 5, 1,
+       "1,0000E+5"},
+      {"tie with a carry", EXTENDED(99999999.5), 8, 6, "1,0000000E+8"},
       {"largest single", FLT_MAX, 8, 6, "3,4028235E+38"},
-      {"negative large", -1e20L, 8, 6, "-1,0000000E+20"},
+      {"negative large", EXTENDED(-1e20), 8, 6, "-1,0000000E+20"},
       {"largest double", DBL_MAX, 8, 6, "1,7976931E+308"},
-      {"largest extended", LDBL_MAX, 18, 0, "1,18973149535723177E+4932"},
-      {"smallest extended", LDBL_TRUE_MIN, 18, 18, "0,000000000000000000"},
-      {"eighteen decimals", 1e-18L, 18, 18, "0,000000000000000001"},
+      {"largest extended", ExtendedMax(), 18, 0, "1,18973149535723177E+4932"},
+      {"smallest extended", ExtendedTrueMin(), 18, 18, "0,000000000000000000"},
+      {"eighteen decimals", EXTENDED(1e-18), 18, 18, "0,000000000000000001"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,41 +110,38 @@ TEST(FloatToStrF, RoundsTheBinaryValueOnceAtTheCoarserPlace) {
 }
 
 TEST(FloatToStrF, RefusesWhatItCannotWrite) {
-  EXPECT_THROW(FloatToStrF(1.0L, 0, 6, ","), std::invalid_argument);
-  EXPECT_THROW(FloatToStrF(1.0L, 19, 6, ","), std::invalid_argument);
-  EXPECT_THROW(FloatToStrF(1.0L, 8, -1, ","), std::invalid_argument);
-  EXPECT_THROW(FloatToStrF(1.0L, 8, 19, ","), std::invalid_argument);
-  EXPECT_THROW(
-      FloatToStrF(std::numeric_limits<long double>::infinity(), 8, 6, ","),
-      std::invalid_argument);
-  EXPECT_THROW(
-      FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), 8, 6, ","),
-      std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(EXTENDED(1.0), 0, 6, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(EXTENDED(1.0), 19, 6, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(EXTENDED(1.0), 8, -1, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(EXTENDED(1.0), 8, 19, ","), std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(ExtendedInfinity(), 8, 6, ","),
+               std::invalid_argument);
+  EXPECT_THROW(FloatToStrF(ExtendedNaN(), 8, 6, ","), std::invalid_argument);
 }
 
 TEST(StrToFloat, ReadsDecimalFractionsWithTheGivenSeparator) {
   struct Case {
     const char *text;
-    long double value;
+    Extended value;
   };
   const Case cases[] = {
-      {"0,1", 0.1L},
-      {"1,0", 1.0L},
-      {"  -2,5\t", -2.5L},
-      {"+3", 3.0L},
-      {",5", 0.5L},
-      {"5,", 5.0L},
-      {"-,25", -0.25L},
-      {"1,5e-3", 1.5e-3L},
-      {"2E10", 2e10L},
-      {"1e+2", 100.0L},
-      {"0000,1000", 0.1L},
-      {"1e-5000", 0.0L},
+      {"0,1", EXTENDED(0.1)},
+      {"1,0", EXTENDED(1.0)},
+      {"  -2,5\t", EXTENDED(-2.5)},
+      {"+3", EXTENDED(3.0)},
+      {",5", EXTENDED(0.5)},
+      {"5,", EXTENDED(5.0)},
+      {"-,25", EXTENDED(-0.25)},
+      {"1,5e-3", EXTENDED(1.5e-3)},
+      {"2E10", EXTENDED(2e10)},
+      {"1e+2", EXTENDED(100.0)},
+      {"0000,1000", EXTENDED(0.1)},
+      {"1e-5000", EXTENDED(0.0)},
       // Halfway between 1 and the next extended: ties go to even.
       {"1,0000000000000000000542101086242752217003726400434970855712890625",
-       1.0L},
+       EXTENDED(1.0)},
       {"1,0000000000000000000542101086242752217003726400434970855712890626",
-       1.0L + LDBL_EPSILON},
+       EXTENDED(1.0) + ExtendedEpsilon()},
   };
   for (const std::string &sep : kSeparators) {
     for (const Case &c : cases) {
@@ -341,11 +342,12 @@ TEST(ShortestText, GivesBackTheExactValue) {
   EXPECT_EQ(ShortestText(4.656612873077393e-10, ","), "4,656612873077393e-10");
   EXPECT_EQ(ShortestText(0.1f, "?"), "0?1");
   EXPECT_EQ(ShortestText(1.0000001192f, "."), "1.0000001");
-  EXPECT_EQ(ShortestText(1.0L + LDBL_EPSILON, "\u066b"),
+  EXPECT_EQ(ShortestText(EXTENDED(1.0) + ExtendedEpsilon(), "\u066b"),
             "1\u066b0000000000000000001");
   for (float v : {0.3000000119f, 1e-45f, FLT_MAX, -123.456f})
     EXPECT_EQ(RoundToSingle(StrToFloat(ShortestText(v, ","), ","), ","), v);
-  for (long double v : {0.1L, LDBL_MAX, LDBL_TRUE_MIN, -1e-4000L})
+  for (Extended v :
+       {EXTENDED(0.1), ExtendedMax(), ExtendedTrueMin(), EXTENDED(-1e-4000)})
     EXPECT_EQ(StrToFloat(ShortestText(v, ","), ","), v);
 }
 
