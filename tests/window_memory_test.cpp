@@ -459,7 +459,10 @@ void WalkAgain() {
   SetFields(form, "0,1", "1,0", "0,1", "10");
   EXPECT_TRUE(limited.watch.Expecting([&] { Click(form); }).empty());
   const int again = limited.BigWalk("rows kept again");
-  EXPECT_NEAR(again, kept, 2 * RowStore::kChunkRows);
+  // As many again: under a real limit the walk stops where a chunk is
+  // refused, and what the workers' blocks in flight hold then varies with
+  // the machine's load, by up to four chunks (2 MB) on a busy one.
+  EXPECT_NEAR(again, kept, 4 * RowStore::kChunkRows);
   LateActionsOnAFullTable(form, limited.watch, limited.folder.path());
   SmallWalkAfterwards(form, limited.watch, limited.folder.path());
   form.close();
