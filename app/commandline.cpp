@@ -2,6 +2,7 @@
 
 #include "app/clitexts.h"
 #include "app/commandplot.h"
+#include "app/say.h"
 
 #include "parallel/cpus.h"
 #include "table/tablefile.h"
@@ -51,15 +52,6 @@ QString AsTyped(const QString &name, const QStringList &arguments) {
 }
 
 } // namespace
-
-void Say(const QString &text) {
-  std::fputs(text.toUtf8().constData(), stderr);
-  std::fputc('\n', stderr);
-}
-
-QString NoRowsNote() {
-  return WalkNote(TableWalk::Outcome::Completed, 0, std::nullopt, true);
-}
 
 std::string TypedValue(int argc, char *argv[], const QString &name,
                        const QString &parsed) {

@@ -21,13 +21,6 @@ class QString;
 std::string TypedValue(int argc, char *argv[], const QString &name,
                        const QString &parsed);
 
-// A message on stderr, a line of its own.
-void Say(const QString &text);
-
-// What a walk without rows (and without an error) says on stderr, as the
-// line under the window's «Выход» says it.
-QString NoRowsNote();
-
 // Whether the program was started with arguments, and the window is not
 // wanted.
 bool WantsCommandLine(int argc, char *argv[]);

@@ -1,7 +1,7 @@
 #include "app/commandplot.h"
 
 #include "app/clitexts.h"
-#include "app/commandline.h"
+#include "app/say.h"
 
 #include "parallel/cpus.h"
 #include "table/seriestable.h"

@@ -1,7 +1,7 @@
 #include "app/platformstart.h"
 
 #include "app/clitexts.h"
-#include "app/commandline.h"
+#include "app/say.h"
 
 #include <QByteArray>
 #include <QList>
