@@ -49,6 +49,13 @@ namespace {
 // A spreadsheet's sheet holds no more rows than this, its header's too.
 constexpr std::int64_t kSheetRows = 1048576;
 
+// A line more for the line under «Выход» when a file or a copy of `lines`
+// is whole but a spreadsheet opens no more rows than a sheet has.
+QString SheetNote(std::int64_t lines) {
+  return lines > kSheetRows ? '\n' + QString::fromUtf8(uitext::kStateSheetRows)
+                            : QString();
+}
+
 // An action that must wait for the walk or the save in flight.
 class EWindowBusy : public std::runtime_error {
 public:
@@ -436,7 +443,7 @@ QString TForm1::ActionTip() const {
                       .arg(QLocale::system().toString(savedRows_), file);
     if (savedSelection_)
       tip += '\n' + QString::fromUtf8(uitext::kSelectionTip);
-    if (!SheetNote().isEmpty())
+    if (csvLines_ > kSheetRows)
       tip += '\n' + QString::fromUtf8(uitext::kSheetRowsTip);
     return tip;
   }
@@ -471,7 +478,7 @@ QString TForm1::SaveNote() const {
                .arg(QLocale::system().toString(savedRows_)) +
            (savedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
                             : QString()) +
-           SheetNote();
+           SheetNote(csvLines_);
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateSaveCancelled);
   case Outcome::Failed:
@@ -489,14 +496,6 @@ bool TForm1::IsPart(const GridCopyRange &range) const {
          range.columns != whole.columns;
 }
 
-QString TForm1::SheetNote() const {
-  // The file is whole; a spreadsheet opens no more rows than a sheet has.
-  if (save_->LastOutcome() != LinesTask::Outcome::Done ||
-      csvLines_ <= kSheetRows)
-    return {};
-  return '\n' + QString::fromUtf8(uitext::kStateSheetRows);
-}
-
 QString TForm1::CopyNote() const {
   using Outcome = LinesTask::Outcome;
   switch (copy_->LastOutcome()) {
@@ -507,9 +506,7 @@ QString TForm1::CopyNote() const {
                .arg(QLocale::system().toString(copiedRows_)) +
            (copiedSelection_ ? QString::fromUtf8(uitext::kStateOfSelection)
                              : QString()) +
-           (copiedLines_ > kSheetRows
-                ? '\n' + QString::fromUtf8(uitext::kStateSheetRows)
-                : QString());
+           SheetNote(copiedLines_);
   case Outcome::Cancelled:
     return QString::fromUtf8(uitext::kStateCopyCancelled);
   case Outcome::Failed:

@@ -186,7 +186,6 @@ private:
   // with rows, its rows alone unless `sayCompleted`.
   QString WalkNote(bool sayCompleted = true) const;
   QString SaveNote() const;  // the last save, since that walk
-  QString SheetNote() const; // a line more for a CSV longer than a sheet
   QString CopyNote() const;  // the last copy, since that walk
   QString ActionTip() const; // the last save or copy in full
   // The lines of `range` of the grid, with `style`'s texts.

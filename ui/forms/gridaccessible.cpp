@@ -55,10 +55,7 @@ public:
       QString full = grid_->FullValue(col_, row_);
       if (full == grid_->Cells(col_, row_))
         full.clear();
-      if (row_ >= 1 && row_ <= grid_->StaleRows())
-        return full.isEmpty() ? grid_->StaleNote()
-                              : grid_->StaleNote() + '\n' + full;
-      return full;
+      return grid_->WithStaleNote(row_, full);
     }
     default:
       return {};

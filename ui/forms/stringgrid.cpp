@@ -237,7 +237,12 @@ bool TStringGrid::IsSelected(int col, int row) const {
 
 int TStringGrid::StaleRows() const { return cells_->StaleRows(); }
 
-QString TStringGrid::StaleNote() const { return cells_->StaleNote(); }
+QString TStringGrid::WithStaleNote(int row, const QString &detail) const {
+  if (row < 1 || row > cells_->StaleRows())
+    return detail;
+  return detail.isEmpty() ? cells_->StaleNote()
+                          : cells_->StaleNote() + '\n' + detail;
+}
 
 // Copying.
 
@@ -594,9 +599,7 @@ void TStringGrid::ShowTip(QHelpEvent *event) {
   if (tip.isEmpty() &&
       ShownText(cell.x(), cell.y()) != Cells(cell.x(), cell.y()))
     tip = Cells(cell.x(), cell.y());
-  if (cell.y() >= 1 && cell.y() <= cells_->StaleRows())
-    tip =
-        tip.isEmpty() ? cells_->StaleNote() : cells_->StaleNote() + '\n' + tip;
+  tip = WithStaleNote(cell.y(), tip);
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

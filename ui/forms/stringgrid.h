@@ -120,11 +120,12 @@ public:
 
   // The full value behind a data cell (empty where its text was written),
   // whether it is selected, and the data rows 1 .. StaleRows() that show a
-  // source's stale rows, with its note on them.
+  // source's stale rows; `detail` of a cell of `row` after the source's
+  // note on a stale row, as the cell's tooltip tells it.
   QString FullValue(int col, int row) const;
   bool IsSelected(int col, int row) const;
   int StaleRows() const;
-  QString StaleNote() const;
+  QString WithStaleNote(int row, const QString &detail) const;
 
   // The first data row in sight, and the text a cell shows as it is
   // painted (elided to its column's width); empty for a row the view does

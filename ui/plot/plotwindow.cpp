@@ -471,8 +471,9 @@ void PlotWindow::AddPictureActions() {
   // Ctrl+C in the n field copies its text while the user has selected
   // some, else the plot.
   terms_->installEventFilter(this);
-  if (auto *edit = terms_->findChild<QLineEdit *>())
-    edit->installEventFilter(this);
+  termsEdit_ = terms_->findChild<QLineEdit *>();
+  if (termsEdit_ != nullptr)
+    termsEdit_->installEventFilter(this);
 }
 
 void PlotWindow::Handle(const std::function<void()> &action) noexcept {
@@ -861,8 +862,7 @@ void PlotWindow::showEvent(QShowEvent *event) {
 
 void PlotWindow::WatchTermsSelection(const QObject *watched,
                                      const QEvent *event) {
-  const auto *edit = terms_->findChild<QLineEdit *>();
-  if (watched != terms_ && watched != edit)
+  if (watched != terms_ && (termsEdit_ == nullptr || watched != termsEdit_))
     return;
   switch (event->type()) {
   case QEvent::KeyPress: {
@@ -893,11 +893,11 @@ void PlotWindow::WatchTermsSelection(const QObject *watched,
 
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event) {
   WatchTermsSelection(watched, event);
-  const auto *edit = terms_->findChild<QLineEdit *>();
-  if ((watched == terms_ || (edit != nullptr && watched == edit)) &&
+  if ((watched == terms_ || (termsEdit_ != nullptr && watched == termsEdit_)) &&
       event->type() == QEvent::ShortcutOverride &&
       static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-    if (edit == nullptr || !edit->hasSelectedText() || !termsSelectedByUser_) {
+    if (termsEdit_ == nullptr || !termsEdit_->hasSelectedText() ||
+        !termsSelectedByUser_) {
       event->ignore(); // the window's Ctrl+C copies the plot
       return true;
     }

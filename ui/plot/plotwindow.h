@@ -46,6 +46,7 @@ class QLineSeries;
 class QLocale;
 class QScatterSeries;
 class QSlider;
+class QLineEdit;
 class QSpinBox;
 class SeriesTable;
 
@@ -176,6 +177,7 @@ private:
   std::unique_ptr<PenLegend> valuesLegend_;
   std::unique_ptr<PenLegend> differencesLegend_;
   QSpinBox *terms_;
+  QLineEdit *termsEdit_ = nullptr; // the text field inside it
   // Whether the text selected in n is the user's (a drag, Shift with a
   // key, Ctrl+A), not the field's own after a step or a typed value: only
   // then does Ctrl+C there copy the text.
